@@ -1,0 +1,63 @@
+#include "KivToolCommand.h"
+
+#include <QApplication>
+#include <cstdio>
+
+namespace kivtool {
+
+std::map<QString, Command> &commands()
+{
+    static std::map<QString, Command> table;
+    return table;
+}
+
+void out(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+void err(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+} // namespace kivtool
+
+static void printHelp()
+{
+    QString text = QStringLiteral("usage: kivtool COMMAND [ARGS...]\n\n"
+                                  "Inspects, converts and builds tutorial project files.\n\n"
+                                  "Commands:\n");
+    for (const auto &[name, command] : kivtool::commands())
+        text += QStringLiteral("  %1\n      %2\n").arg(command.usage, command.summary);
+    text += QStringLiteral("\n  --help       this text\n  --version    the program's version\n");
+    kivtool::out(text);
+}
+
+int main(int argc, char **argv)
+{
+    // Commands load components, pictures and fonts; they need a GUI application but never a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kivtool"));
+
+    QStringList args = QApplication::arguments().mid(1);
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+        printHelp();
+        return args.isEmpty() ? 2 : 0;
+    }
+    if (args.first() == QLatin1String("--version")) {
+        kivtool::out(QStringLiteral("kivtool " KIV_VERSION "\n"));
+        return 0;
+    }
+    const QString name = args.takeFirst();
+    const auto it = kivtool::commands().find(name);
+    if (it == kivtool::commands().end()) {
+        kivtool::err(QStringLiteral("kivtool: unknown command \"%1\" (see kivtool --help)\n").arg(name));
+        return 2;
+    }
+    return it->second.run(args);
+}

@@ -1,0 +1,33 @@
+# Helpers that keep the per-folder build files short.
+#
+# kiv_add_layer(NAME DEPS ...): one static library per source folder, built from every
+# .cpp/.h in that folder (new units need no edit here).
+function(kiv_add_layer name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT sources)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp "")
+    set(sources ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp)
+  endif()
+  add_library(kiv_${name} STATIC ${sources})
+  target_include_directories(kiv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(kiv_${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# kiv_add_tests(LAYER DEPS ...): one GoogleTest executable per tests/ folder.
+function(kiv_add_tests name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(test_${name} ${sources})
+  target_link_libraries(test_${name} PRIVATE kiv_testsupport ${ARG_DEPS})
+  target_compile_definitions(test_${name} PRIVATE
+    KIV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    KIV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(test_${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_MEDIA_BACKEND=gstreamer")
+endfunction()
