@@ -203,7 +203,12 @@ QString UnpackToTemp(TKivFileLoader &loader, QIODevice &stream, const QString &n
 QString TempFolderOf(TKivFileLoader &loader)
 {
     if (!loader.FTempDir) {
-        const QString pattern = QDir::tempPath() + QStringLiteral("/KivXXXXXX");
+        // Qt reports a temporary folder that does not exist as empty, which would put ours
+        // into the root folder; the folder as configured then fails as it should.
+        QString systemTemp = QDir::tempPath();
+        if (systemTemp.isEmpty())
+            systemTemp = QDir::cleanPath(qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")));
+        const QString pattern = systemTemp + QStringLiteral("/KivXXXXXX");
         auto folder = std::make_unique<QTemporaryDir>(pattern);
         if (!folder->isValid())
             throw EKivLoadError(
@@ -347,9 +352,10 @@ TKivExeLoader::TKivExeLoader(const QString &exePath)
         return;
     if (!kiv::ReadPayloadDirectory(FExe, FTrailer.DirectoryOffset, FEntries))
         throw EKivLoadError(DamagedPayload(path));
+    // Stored names should have no folder; one that has is known by its file part only.
     // Backwards, so that the first of equal names wins.
     for (int i = FEntries.size() - 1; i >= 0; --i)
-        FIndex.insert(FEntries.at(i).Name.toCaseFolded(), i);
+        FIndex.insert(FilePart(FEntries.at(i).Name).toCaseFolded(), i);
 }
 
 TKivExeLoader::~TKivExeLoader() = default;

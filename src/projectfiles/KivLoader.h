@@ -131,7 +131,7 @@ private:
     bool FHasTrailer = false;
     TKivExeTrailer FTrailer;
     QList<TKivPayloadEntry> FEntries;
-    QHash<QString, int> FIndex; // case-folded name -> entry (the first of equal names)
+    QHash<QString, int> FIndex; // case-folded file part -> entry (the first of equal names)
 };
 
 // Files from a web server below the base URL; every download lands in the temporary folder.
