@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 using kivtest::HttpReply;
 using kivtest::HttpRequest;
@@ -12,30 +11,12 @@ using kivtest::TestHttpServer;
 
 namespace {
 
-// Proxy variables of the machine must not reroute the tests' requests to 127.0.0.1.
 struct HttpClientTest : ::testing::Test {
-    static constexpr const char *proxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                                                     "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"};
-    QList<QPair<const char *, QByteArray>> saved;
+    kivtest::NoProxyEnvironment noProxy;
     THttpTimeouts timeouts = THttpClient::Timeouts();
 
-    void SetUp() override
-    {
-        for (const char *name : proxyVariables) {
-            if (qEnvironmentVariableIsSet(name))
-                saved.append({name, qgetenv(name)});
-            qunsetenv(name);
-        }
-        THttpClient::SetTimeouts({2000, 2000});
-    }
-    void TearDown() override
-    {
-        for (const char *name : proxyVariables)
-            qunsetenv(name);
-        for (const auto &variable : saved)
-            qputenv(variable.first, variable.second);
-        THttpClient::SetTimeouts(timeouts);
-    }
+    void SetUp() override { THttpClient::SetTimeouts({2000, 2000}); }
+    void TearDown() override { THttpClient::SetTimeouts(timeouts); }
 };
 
 QByteArray Pattern(qsizetype size)

@@ -7,6 +7,28 @@
 
 namespace kivtest {
 
+namespace {
+const char *const proxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                      "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+} // namespace
+
+NoProxyEnvironment::NoProxyEnvironment()
+{
+    for (const char *name : proxyVariables) {
+        if (qEnvironmentVariableIsSet(name))
+            FSaved.append({name, qgetenv(name)});
+        qunsetenv(name);
+    }
+}
+
+NoProxyEnvironment::~NoProxyEnvironment()
+{
+    for (const char *name : proxyVariables)
+        qunsetenv(name);
+    for (const auto &variable : FSaved)
+        qputenv(variable.first.constData(), variable.second);
+}
+
 bool HttpRequest::HasHeader(const QByteArray &name) const
 {
     for (const auto &header : Headers) {

@@ -33,6 +33,19 @@ struct HttpReply {
     static HttpReply Never();
 };
 
+// Keeps the machine's proxy variables from rerouting requests to 127.0.0.1 while it lives.
+class NoProxyEnvironment
+{
+public:
+    NoProxyEnvironment();
+    ~NoProxyEnvironment();
+    NoProxyEnvironment(const NoProxyEnvironment &) = delete;
+    NoProxyEnvironment &operator=(const NoProxyEnvironment &) = delete;
+
+private:
+    QList<QPair<QByteArray, QByteArray>> FSaved;
+};
+
 class TestHttpServer : public QThread
 {
 public:

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <ostream>
 
 namespace kivtest {
 
@@ -19,3 +20,9 @@ inline bool writeAll(const QString &path, const QByteArray &data)
 }
 
 } // namespace kivtest
+
+// Readable QStrings in test failure messages.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
