@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QtEndian>
 
 using kivtest::TuclFixture;
@@ -229,4 +231,44 @@ TEST_F(ExeLoaderTest, AppendPayloadWritesWhatTheReaderReads)
         EXPECT_FALSE(kiv::AppendPayload(out, r.files, trailer, error));
         EXPECT_EQ(error, r.error);
     }
+}
+
+// A copy of this test program with a project appended reads the project from its own file,
+// as a bundled player does. The parent test makes the copy and runs the child test in it.
+TEST(OwnPayload, ChildReadsItsOwnFile)
+{
+    if (!qEnvironmentVariableIsSet("KIV_OWN_PAYLOAD_CHILD"))
+        GTEST_SKIP() << "runs inside the copy made by OwnPayload.CopyWithProjectReadsItself";
+    TKivExeLoader loader;
+    ASSERT_TRUE(loader.HasTrailer());
+    EXPECT_EQ(loader.Trailer().ProjectFile, QStringLiteral("Kurs.tpj"));
+    EXPECT_EQ(kivtest::readAll(loader.Fetch(loader.Trailer().ProjectFile)), "[Libraries]\r\n");
+}
+
+TEST(OwnPayload, CopyWithProjectReadsItself)
+{
+    if (qEnvironmentVariableIsSet("KIV_OWN_PAYLOAD_CHILD"))
+        GTEST_SKIP();
+    QTemporaryDir dir;
+    const QString copy = dir.path() + QStringLiteral("/Kurs");
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    ASSERT_TRUE(kivtest::writeAll(dir.path() + QStringLiteral("/Kurs.tpj"), "[Libraries]\r\n"));
+    {
+        QFile out(copy);
+        ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+        TKivExeTrailer trailer;
+        trailer.ProjectFile = QStringLiteral("Kurs.tpj");
+        QString error;
+        ASSERT_TRUE(kiv::AppendPayload(out, {dir.path() + QStringLiteral("/Kurs.tpj")}, trailer, error));
+    }
+    ASSERT_TRUE(QFile::remove(dir.path() + QStringLiteral("/Kurs.tpj"))); // only the payload has it now
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KIV_OWN_PAYLOAD_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(copy, {QStringLiteral("--gtest_filter=OwnPayload.ChildReadsItsOwnFile")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAllStandardOutput();
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }
