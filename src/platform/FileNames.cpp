@@ -5,13 +5,6 @@
 
 namespace kiv {
 
-QString ToLocalSeparators(const QString &name)
-{
-    QString result = name;
-    result.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return result;
-}
-
 namespace {
 
 // The entry of `folder` whose name equals `component` without regard to case; the first in
@@ -32,7 +25,8 @@ QString MatchInFolder(const QString &folder, const QString &component)
 
 QString LocateFileIgnoringCase(const QString &name)
 {
-    const QString local = ToLocalSeparators(name);
+    QString local = name;
+    local.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (local.isEmpty())
         return QString();
     if (QFileInfo(local).isFile())

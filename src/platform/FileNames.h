@@ -5,11 +5,8 @@
 
 namespace kiv {
 
-// The name with every "\" turned into "/".
-QString ToLocalSeparators(const QString &name);
-
-// The existing regular file that `name` denotes: the name as written (after
-// ToLocalSeparators) when that file exists, otherwise the path found by matching each missing
+// The existing regular file that `name` denotes: the name as written (with "\" read as "/")
+// when that file exists, otherwise the path found by matching each missing
 // component case-insensitively against the entries of its folder. Empty when there is none.
 QString LocateFileIgnoringCase(const QString &name);
 

@@ -1,10 +1,10 @@
 #include "ExePayload.h"
 
+#include "vcl/Windows1252.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QtEndian>
 
 #include <cstring>
@@ -19,16 +19,14 @@ const QByteArray EndName = QByteArrayLiteral("END");
 
 QString FromWindows1252(const QByteArray &bytes)
 {
-    QStringDecoder decoder("windows-1252");
-    return decoder(bytes);
+    return kiv::DecodeAnsi(bytes);
 }
 
 // Windows-1252 bytes of `text`, or nothing when a character has no place in that code page.
 std::optional<QByteArray> ToWindows1252(const QString &text)
 {
-    QStringEncoder encoder("windows-1252");
-    const QByteArray bytes = encoder(text);
-    if (encoder.hasError() || FromWindows1252(bytes) != text)
+    const QByteArray bytes = kiv::EncodeAnsi(text);
+    if (kiv::DecodeAnsi(bytes) != text)
         return std::nullopt;
     return bytes;
 }

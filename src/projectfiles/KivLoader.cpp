@@ -4,6 +4,8 @@
 #include "platform/FileNames.h"
 #include "platform/HostLink.h"
 #include "platform/HttpClient.h"
+#include "shell/TTools.h"
+#include "vcl/Windows1252.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -11,8 +13,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtEndian>
@@ -45,41 +45,7 @@ private:
     bool FActive;
 };
 
-// The text after the last "/", "\" or ":".
-QString FilePart(const QString &name)
-{
-    for (qsizetype i = name.size() - 1; i >= 0; --i) {
-        const QChar c = name.at(i);
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':'))
-            return name.mid(i + 1);
-    }
-    return name;
-}
-
-bool IsUrl(const QString &name)
-{
-    return name.startsWith(QLatin1String("http:"), Qt::CaseInsensitive) ||
-           name.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
-}
-
-QString WithSeparator(const QString &name)
-{
-    if (name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\')))
-        return name;
-    return name + (name.contains(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('\\'));
-}
-
-QByteArray ToWindows1252(const QString &text)
-{
-    QStringEncoder encoder("windows-1252");
-    return encoder(text);
-}
-
-QString FromWindows1252(const QByteArray &bytes)
-{
-    QStringDecoder decoder("windows-1252");
-    return decoder(bytes);
-}
+using kiv::FilePart;
 
 // Reads up to `length` bytes, also from devices that deliver less per call; -1 on an error.
 qint64 ReadFully(QIODevice &in, char *data, qint64 length)
@@ -259,7 +225,7 @@ TKivFileLoader::~TKivFileLoader() = default; // the temporary folder goes with i
 
 void TKivFileLoader::SetBaseFolder(const QString &folder)
 {
-    FBaseFolder = folder.isEmpty() ? QString() : WithSeparator(folder);
+    FBaseFolder = kiv::WithSeparator(folder);
 }
 
 void TKivFileLoader::RememberFetched(const QString &name)
@@ -305,11 +271,11 @@ QString TKivFileLoader::PostUrl(const QString &url, const QString &data)
     bool ok = false;
     {
         TCursorGuard busy(Qt::BusyCursor);
-        ok = HttpPost(url, ToWindows1252(data), answer);
+        ok = HttpPost(url, kiv::EncodeAnsi(data), answer);
     }
     if (!ok)
         throw EKivLoadError(PostFailed(url));
-    return FromWindows1252(answer);
+    return kiv::DecodeAnsi(answer);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -397,7 +363,7 @@ TKivHttpLoader::~TKivHttpLoader() = default;
 
 QString TKivHttpLoader::Fetch(const QString &name)
 {
-    const QString remote = IsUrl(name) ? name : BaseFolder() + FilePart(name);
+    const QString remote = kiv::IsUrl(name) ? name : BaseFolder() + FilePart(name);
     QByteArray body;
     bool ok = false;
     {
@@ -448,7 +414,7 @@ QString TKivPlugInLoader::PostUrl(const QString &url, const QString &data)
     QTemporaryFile exchange(TempFolderOf(*this) + QStringLiteral("urlXXXXXX"));
     if (!exchange.open())
         throw EKivLoadError(PostFailed(remote));
-    const QByteArray bytes = ToWindows1252(data);
+    const QByteArray bytes = kiv::EncodeAnsi(data);
     const bool written = exchange.write(bytes) == bytes.size() && exchange.flush();
     exchange.close();
     qint64 answer = THostLink::NoAnswer;
@@ -460,5 +426,5 @@ QString TKivPlugInLoader::PostUrl(const QString &url, const QString &data)
     if (answer != 0)
         throw EKivLoadError(PostFailed(remote));
     QFile result(exchange.fileName()); // the host may have replaced the file
-    return result.open(QIODevice::ReadOnly) ? FromWindows1252(result.readAll()) : QString();
+    return result.open(QIODevice::ReadOnly) ? kiv::DecodeAnsi(result.readAll()) : QString();
 }

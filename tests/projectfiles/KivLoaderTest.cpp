@@ -135,8 +135,8 @@ TEST_F(FileLoaderTest, BaseFolderGetsItsSeparator)
     const struct {
         const char *given, *stored;
     } cases[] = {
-        {"C:\\Kurs", "C:\\Kurs\\"},
-        {"C:\\Kurs\\", "C:\\Kurs\\"},
+        {"C:\\Kurs", "C:/Kurs/"},
+        {"C:\\Kurs\\", "C:/Kurs/"},
         {"/home/k/Kurs", "/home/k/Kurs/"},
         {"http://server/kurs", "http://server/kurs/"},
         {"http://server/kurs/", "http://server/kurs/"},

@@ -1,6 +1,7 @@
 #pragma once
 // Shared set-up of the loader tests: the system's temporary folder points into a folder of
 // the test, so that the loaders' private folders can be watched as they come and go.
+#include "support/IsolatedEnvironment.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -17,23 +18,12 @@ inline QString TuclFixture(const char *name)
 struct LoaderTest : ::testing::Test {
     QTemporaryDir sandbox;    // where the test puts its files
     QTemporaryDir systemTemp; // what the loaders see as the system's temporary folder
-    QByteArray savedTmpDir;
-    bool hadTmpDir = false;
+    ScopedEnv tmpDir{"TMPDIR", systemTemp.path().toUtf8()};
 
     void SetUp() override
     {
         ASSERT_TRUE(sandbox.isValid());
         ASSERT_TRUE(systemTemp.isValid());
-        hadTmpDir = qEnvironmentVariableIsSet("TMPDIR");
-        savedTmpDir = qgetenv("TMPDIR");
-        qputenv("TMPDIR", systemTemp.path().toUtf8());
-    }
-    void TearDown() override
-    {
-        if (hadTmpDir)
-            qputenv("TMPDIR", savedTmpDir);
-        else
-            qunsetenv("TMPDIR");
     }
 
     QString Sandbox(const QString &name = QString()) const { return sandbox.path() + QLatin1Char('/') + name; }

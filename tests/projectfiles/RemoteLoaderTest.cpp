@@ -60,11 +60,7 @@ struct HttpLoaderTest : kivtest::LoaderTest {
         kivtest::LoaderTest::SetUp();
         THttpClient::SetTimeouts({2000, 100});
     }
-    void TearDown() override
-    {
-        THttpClient::SetTimeouts(timeouts);
-        kivtest::LoaderTest::TearDown();
-    }
+    void TearDown() override { THttpClient::SetTimeouts(timeouts); }
     int RequestsFor(const QByteArray &target) const
     {
         int count = 0;

@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-#include <ostream>
+
+#include "QtPrinters.h"
 
 namespace kivtest {
 
@@ -20,9 +21,3 @@ inline bool writeAll(const QString &path, const QByteArray &data)
 }
 
 } // namespace kivtest
-
-// Readable QStrings in test failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
