@@ -12,6 +12,10 @@ const QString kInvalid = QStringLiteral("GIF-Bild ist ungültig");
 
 constexpr int kMaxCodes = 4096;
 
+// GIF screens are small in practice; a screen beyond this is a damaged header. Frames are
+// stored composited, so their total is bounded by the general picture limit.
+constexpr qint64 kMaxScreenPixels = qint64(1) << 24;
+
 // Reads the data sub-blocks that follow an extension or image header up to their terminator.
 // Returns false when the file ends first (whatever was read is kept in *out).
 bool readSubBlocks(ByteCursor &c, QByteArray *out)
@@ -40,9 +44,11 @@ QList<QRgb> readColourTable(ByteCursor &c, int entries)
     return table;
 }
 
-// LZW-decodes image data into colour indices. Returns the number of pixels produced; a
-// corrupt code stream ends the frame early (the rest keeps what the screen showed).
-qsizetype decodeLzw(QByteArrayView data, int minCodeSize, quint8 *out, qsizetype pixels)
+// LZW-decodes image data, handing each colour index to `put` in order. Returns the number of
+// pixels produced; a corrupt code stream ends the frame early (the rest keeps what the screen
+// showed). Nothing is allocated per pixel, so a header claiming a huge frame costs nothing.
+template<typename Put>
+qsizetype decodeLzw(QByteArrayView data, int minCodeSize, qsizetype pixels, Put put)
 {
     if (minCodeSize < 1 || minCodeSize > 11)
         return 0;
@@ -86,7 +92,7 @@ qsizetype decodeLzw(QByteArrayView data, int minCodeSize, quint8 *out, qsizetype
         if (prev < 0) {
             if (code >= clear)
                 break;
-            out[produced++] = quint8(code);
+            put(produced++, code);
             prev = code;
             continue;
         }
@@ -113,7 +119,7 @@ qsizetype decodeLzw(QByteArrayView data, int minCodeSize, quint8 *out, qsizetype
         }
         stack[size_t(depth++)] = quint8(string);
         while (depth > 0 && produced < pixels)
-            out[produced++] = stack[size_t(--depth)];
+            put(produced++, stack[size_t(--depth)]);
         prev = code;
         if (next == (1 << codeSize) && codeSize < 12)
             ++codeSize;
@@ -240,7 +246,7 @@ bool decodeGif(QByteArrayView data, GifAnimation *animation, QString *error)
                     screenW = left + w;
                     screenH = top + h;
                 }
-                if (!imageSizeAcceptable(screenW, screenH))
+                if (!imageSizeAcceptable(screenW, screenH) || qint64(screenW) * screenH > kMaxScreenPixels)
                     return failWith("Bildgröße");
                 canvas.assign(size_t(screenW) * size_t(screenH), 0);
             }
@@ -265,20 +271,18 @@ bool decodeGif(QByteArrayView data, GifAnimation *animation, QString *error)
             if (frame.disposal == gifDisposalPrevious)
                 saved = canvas;
             if (w > 0 && h > 0) {
-                std::vector<quint8> indices(size_t(w) * size_t(h));
-                const qsizetype produced = decodeLzw(lzw, minCodeSize, indices.data(), qsizetype(indices.size()));
-                if (produced < qsizetype(indices.size()))
-                    truncated = true;
                 const std::vector<int> rows = rowOrder(h, frame.interlaced);
-                for (qsizetype i = 0; i < produced; ++i) {
-                    const int index = indices[size_t(i)];
+                const qsizetype pixels = qsizetype(w) * h;
+                const qsizetype produced = decodeLzw(lzw, minCodeSize, pixels, [&](qsizetype i, int index) {
                     if (index == frame.transparentIndex)
-                        continue;
+                        return;
                     const int x = left + int(i % w);
                     const int y = top + rows[size_t(i / w)];
                     if (x < screenW && y < screenH)
                         canvas[size_t(y) * size_t(screenW) + size_t(x)] = palette.at(index) | 0xFF000000u;
-                }
+                });
+                if (produced < pixels)
+                    truncated = true;
             }
             frame.image = QImage(screenW, screenH, QImage::Format_ARGB32);
             if (frame.image.isNull())
