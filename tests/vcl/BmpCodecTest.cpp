@@ -189,21 +189,21 @@ TEST(BmpCodec, RunLengthEncodedPixels)
     };
     const std::vector<Case> cases = {
         {"RLE8 runs, absolute with padding, delta, end of line, end of bitmap", 8,
-         QByteArray("\x03\x09"          // 3 x red
+         raw("\x03\x09"               // 3 x red
                     "\x00\x03\x0A\x0B\x0C\x00" // absolute 3 pixels + pad byte
                     "\x00\x00"          // end of line (row 0 done)
                     "\x00\x02\x02\x01"  // delta: right 2, up 1 -> (2, row 2)
                     "\x02\x0F"          // 2 x white
-                    "\x00\x01", 20),    // end of bitmap
+                    "\x00\x01"),        // end of bitmap
          {{_, _, pal[15], pal[15], _, _},
           {_, _, _, _, _, _},
           {pal[9], pal[9], pal[9], pal[10], pal[11], pal[12]}}},
         {"RLE4 alternating run and odd absolute run", 4,
-         QByteArray("\x05\x9A"              // 9 A 9 A 9
+         raw("\x05\x9A"                     // 9 A 9 A 9
                     "\x00\x00"
                     "\x00\x03\xBC\xD0"      // absolute 3 nibbles B C D, 2 bytes (already even)
                     "\x00\x05\x12\x34\x50\x00" // absolute 5 nibbles, 3 bytes + pad
-                    "\x00\x01", 18),
+                    "\x00\x01"),
          {{_, _, _, _, _, _},
           {pal[11], pal[12], pal[13], pal[1], pal[2], pal[3]},
           {pal[9], pal[10], pal[9], pal[10], pal[9], _}}},
@@ -272,7 +272,7 @@ TEST(BmpCodec, SurvivesDamagedFiles)
 {
     for (const Variant &v : variants())
         forEachDamagedCopy(buildBmp(v.spec, W, H, v.raw), [](const QByteArray &d) { decodeBmp(d); });
-    forEachDamagedCopy(buildRleBmp(8, 6, 3, palette(16), QByteArray("\x03\x09\x00\x03\x0A\x0B\x0C\x00\x00\x02\x02\x01\x00\x01", 14)),
+    forEachDamagedCopy(buildRleBmp(8, 6, 3, palette(16), raw("\x03\x09\x00\x03\x0A\x0B\x0C\x00\x00\x02\x02\x01\x00\x01")),
                        [](const QByteArray &d) { decodeBmp(d); });
 }
 

@@ -63,9 +63,9 @@ GifFileSpec singleFrame(int w, int h, const QByteArray &indices, const QList<QRg
 TEST(GifCodec, ReadsAHandWrittenTransparentPixel)
 {
     // The classic one-pixel GIF: two-colour table, transparent index 0, LZW codes clear, 0, end.
-    const QByteArray bytes("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff"
+    const QByteArray bytes = raw("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff"
                            "\x21\xf9\x04\x01\x00\x00\x00\x00"
-                           "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b", 43);
+                           "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b");
     GifAnimation gif;
     QString error;
     ASSERT_TRUE(decodeGif(bytes, &gif, &error)) << error.toStdString();

@@ -150,3 +150,12 @@ inline bool sameImage(const QImage &a, const QImage &b)
 }
 
 } // namespace kivtest
+
+namespace kivtest {
+// Bytes of a string literal that may hold zero bytes (without the terminating zero).
+template <size_t N>
+QByteArray raw(const char (&s)[N])
+{
+    return QByteArray(s, qsizetype(N - 1));
+}
+} // namespace kivtest
