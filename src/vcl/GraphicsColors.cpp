@@ -1,7 +1,9 @@
 #include "GraphicsColors.h"
 
+#include "RTLConsts.h"
+#include "SysUtils.h"
+
 #include <array>
-#include <stdexcept>
 
 namespace {
 
@@ -102,6 +104,19 @@ constexpr ColorName kColorNames[] = {
     {clWindowText, "clWindowText"},
 };
 
+const bool kColorIdentsRegistered = [] {
+    RegisterIntegerConsts<TColor>(
+        [](const QString &ident, qint32 &value) {
+            TColor c;
+            if (!IdentToColor(ident, &c))
+                return false;
+            value = c;
+            return true;
+        },
+        [](qint32 value, QString &ident) { return ColorToIdent(TColor(value), &ident); });
+    return true;
+}();
+
 } // namespace
 
 TColor GetSysColor(int index)
@@ -191,7 +206,7 @@ TColor StringToColor(const QString &text)
     else
         value = t.toLongLong(&ok, 10);
     if (!ok || value > 0xFFFFFFFFll)
-        throw std::invalid_argument(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
+        throw EConvertError(RTLConsts::SInvalidInteger().arg(text));
     if (negative)
         value = -value;
     return TColor(std::uint32_t(std::int64_t(value)));

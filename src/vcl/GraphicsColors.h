@@ -1,12 +1,15 @@
 #pragma once
 // Colours as the framework stores them: $00BBGGRR for plain colours, $FF0000nn for the system
 // colour with index nn, plus the two markers clNone and clDefault. Part of the Graphics unit.
+#include "Classes.h"
+
 #include <QColor>
 #include <QRgb>
 #include <QString>
 #include <cstdint>
 
-using TColor = std::int32_t;
+// Streamed by name where one exists ("clBtnFace"), else as number.
+KIV_INTEGER_TYPE(TColor)
 
 constexpr TColor clSystemColor = TColor(0xFF000000u);
 
@@ -123,6 +126,6 @@ bool ColorToIdent(TColor color, QString *ident);
 bool IdentToColor(const QString &ident, TColor *color);
 // "clRed" for named colours, otherwise "$00BBGGRR" as the original writes it.
 QString ColorToString(TColor color);
-// Accepts a colour name (any case) or an integer ("$FF", "255", "-16777201"); throws
-// EConvertError-like std::invalid_argument on anything else.
+// Accepts a colour name (any case) or an integer ("$FF", "255", "-16777201"); EConvertError
+// on anything else.
 TColor StringToColor(const QString &text);
