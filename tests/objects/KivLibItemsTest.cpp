@@ -226,6 +226,7 @@ TEST_F(LibraryFixture, ChainsProtectAndSupplyValuesFromLowerItems)
 
     TTestControl control;
     control.GetKivObject()->SetLibCompName(QStringLiteral("Ableitung#2"));
+    control.GetKivObject()->UpdateFromLibrary(); // as a control does after loading
     EXPECT_EQ(control.Caption(), QStringLiteral("unten"));
     EXPECT_EQ(control.Color(), 9);
     EXPECT_TRUE(IsProtected(&control, QStringLiteral("Caption")));

@@ -207,12 +207,15 @@ TEST_F(LibraryFiles, CurrentLibraryFillsTheLibraryTree)
     EXPECT_EQ(tut->Node(), tree.TopItem(1)->Item(0));
     folder->Expand(false);
 
-    // Switching away and back keeps the items, their order, folders and the expanded folder.
+    // Switching away takes the items back from the tree in tree order with the folders they
+    // stand in; switching back shows them again with the expanded folder.
     libraries.SetCurrentLibrary(b);
     EXPECT_EQ(tree.TopItem(3)->Count(), 1);
-    ASSERT_EQ(a->Items().size(), 4);
-    EXPECT_EQ(a->Items()[1].Folder, QStringLiteral("Eingaben"));
-    EXPECT_EQ(a->Items()[2].Folder, QString());
+    QStringList order;
+    for (const TKivLibrary::TItemEntry &e : a->Items())
+        order << e.Item->KivName() + u'/' + e.Folder;
+    EXPECT_EQ(order, (QStringList{QStringLiteral("Tut/"), QStringLiteral("Knopf/Eingaben"),
+                                  QStringLiteral("Feld/Eingaben"), QStringLiteral("Liste/")}));
     libraries.SetCurrentLibrary(a);
     ASSERT_EQ(tree.TopItem(3)->Count(), 2);
     EXPECT_TRUE(tree.TopItem(3)->Item(0)->Expanded());

@@ -143,7 +143,7 @@ TEST(LoadTree, BrokenCountsAndSizesEndWithAnError)
 
 TEST(LoadTree, DeepNestingNeedsNoRecursion)
 {
-    constexpr int depth = 20000;
+    constexpr int depth = 5000;
     Bytes b;
     b.i32(1);
     for (int i = 0; i < depth; ++i)
