@@ -12,13 +12,13 @@
 #include <QFileInfo>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtEndian>
 
 #include <ucl/ucl.h>
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -60,6 +60,19 @@ qint64 ReadFully(QIODevice &in, char *data, qint64 length)
         done += got;
     }
     return done;
+}
+
+// Writes under a temporary name and renames, so that a file in the folder is always whole.
+// These are throw-away copies: unlike QSaveFile, no wait for the disk.
+bool ReplaceFile(const QString &fileName, const QByteArray &content)
+{
+    QTemporaryFile file(fileName + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(content) != content.size() || !file.flush())
+        return false;
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(fileName).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
 }
 
 QString DownloadFailed(const QString &remote)
@@ -157,10 +170,8 @@ QString UnpackToTemp(TKivFileLoader &loader, QIODevice &stream, const QString &n
     if (!UnpackedContent(stream, content))
         throw EKivLoadError(QStringLiteral("Datei \"%1\" konnte nicht dekomprimiert werden!").arg(name));
 
-    // Written under a temporary name and renamed, so that a file in the folder is always whole.
     const QString tempName = TempNameFor(loader, name);
-    QSaveFile file(tempName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+    if (!ReplaceFile(tempName, content))
         throw EKivLoadError(QStringLiteral("Datei \"%1\" konnte nicht geschrieben werden!").arg(tempName));
     loader.RememberFetched(name);
     return tempName;

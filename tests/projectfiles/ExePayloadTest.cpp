@@ -166,6 +166,39 @@ TEST_F(ExeLoaderTest, DamagedDirectoriesAreRefused)
     }
 }
 
+TEST_F(ExeLoaderTest, DamagedPayloadsFailWithoutHarm)
+{
+    // Seeded damage of the directory and the trailer's offset: the loader either reads what is
+    // there or refuses with its message; fetching never reads outside the file.
+    const QByteArray directory = GoodDirectory();
+    quint32 seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        QByteArray damaged = directory;
+        for (int flips = 1 + next() % 3; flips > 0; --flips)
+            damaged[next() % damaged.size()] = char(next());
+        const qint32 offset = round % 4 == 0 ? qint32(next() % 2000) : qint32(program.size());
+        WriteExe(damaged, Trailer(offset, "Projekt.tpj"));
+        try {
+            TKivExeLoader loader(exe);
+            for (const TKivPayloadEntry &entry : loader.Entries()) {
+                try {
+                    loader.Fetch(entry.Name);
+                } catch (const EKivLoadError &) {
+                }
+            }
+        } catch (const EKivLoadError &e) {
+            EXPECT_EQ(e.Message(), Damaged(exe));
+            ++refused;
+        }
+    }
+    EXPECT_GT(refused, 50);
+}
+
 TEST_F(ExeLoaderTest, EntryNamesCannotLeaveTheTemporaryFolder)
 {
     WriteExe(Entry("..", "one") + Entry("..\\..\\evil.txt", "two") + Entry("/etc/x", "three") + EndEntry(),

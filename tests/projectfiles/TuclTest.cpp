@@ -157,3 +157,42 @@ TEST_F(TuclTest, PackBlocksWritesBlocksLibuclReads)
         EXPECT_EQ(blocks, (size + 4095) / 4096) << size;
     }
 }
+
+TEST_F(TuclTest, DamagedFilesFailWithoutHarm)
+{
+    // Seeded damage of a good file: flipped bytes, changed lengths, cuts. Every outcome is a
+    // clean success or failure (the sanitizer build watches the memory accesses).
+    const QByteArray good = kivtest::readAll(TuclFixture("multi.tucl"));
+    quint32 seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int failures = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray damaged = good;
+        switch (round % 3) {
+        case 0:
+            for (int flips = 1 + next() % 4; flips > 0; --flips)
+                damaged[4 + next() % (damaged.size() - 4)] = char(next());
+            break;
+        case 1: {
+            const qint32 length = qint32(next() % 6000) - 500;
+            qToLittleEndian(length, damaged.data() + 4);
+            break;
+        }
+        default:
+            damaged.truncate(4 + next() % (damaged.size() - 4));
+        }
+        QBuffer in(&damaged);
+        in.open(QIODevice::ReadOnly);
+        in.seek(4);
+        QByteArray plain;
+        QBuffer out(&plain);
+        out.open(QIODevice::WriteOnly);
+        if (!DecompressBlocks(in, out, 4096))
+            ++failures;
+        EXPECT_LE(plain.size(), 4 * 4864);
+    }
+    EXPECT_GT(failures, 1500);
+}

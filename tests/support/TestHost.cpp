@@ -16,6 +16,15 @@ template <typename T> void Append(QByteArray &out, T value)
     out.append(bytes, sizeof(T));
 }
 
+// Bytes at `offset` as a little-endian number (the caller checked the size).
+quint64 LittleEndianAt(const QByteArray &bytes, qsizetype offset, int size)
+{
+    quint64 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | quint8(bytes.at(offset + i));
+    return value;
+}
+
 QByteArray Framed(const QByteArray &body)
 {
     QByteArray frame;
@@ -91,7 +100,7 @@ qint64 TestHost::SendToPlayer(quint32 msg, qint64 wParam, qint64 lParam, const Q
         QByteArray answer;
         // The player answers before it sends anything else, so the next frame is the answer.
         if (TakeFrame(kind, answerSerial, answer) && kind == 2 && answerSerial == serial && answer.size() == 8) {
-            const qint64 result = qFromLittleEndian<qint64>(answer.constData());
+            const qint64 result = qint64(LittleEndianAt(answer, 0, 8));
             QMutexLocker lock(&FMutex);
             FAnswers.append(result);
             return result;
@@ -110,10 +119,10 @@ void TestHost::ReadFrames()
         if (kind != 1 || body.size() < 24)
             continue;
         HostMessage message;
-        message.Msg = qFromLittleEndian<quint32>(body.constData());
-        message.WParam = qFromLittleEndian<qint64>(body.constData() + 4);
-        message.LParam = qFromLittleEndian<qint64>(body.constData() + 12);
-        const quint32 textLength = qFromLittleEndian<quint32>(body.constData() + 20);
+        message.Msg = quint32(LittleEndianAt(body, 0, 4));
+        message.WParam = qint64(LittleEndianAt(body, 4, 8));
+        message.LParam = qint64(LittleEndianAt(body, 12, 8));
+        const quint32 textLength = quint32(LittleEndianAt(body, 20, 4));
         message.Text = QString::fromUtf8(body.mid(24, textLength));
         {
             QMutexLocker lock(&FMutex);
