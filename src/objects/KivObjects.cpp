@@ -169,6 +169,13 @@ TComponent *TKivObject::Scripter()
     return FScripter;
 }
 
+TComponent *TKivObject::StreamedScripter()
+{
+    const bool reading = ComponentState().testFlag(csReading)
+                      || (FControl && FControl->ComponentState().testFlag(csReading));
+    return reading ? Scripter() : FScripter.data();
+}
+
 bool TKivObject::IsScripterStored() const
 {
     if (!FScripter)
