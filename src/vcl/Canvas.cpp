@@ -88,8 +88,15 @@ TCanvasTarget::TCanvasTarget(QImage *surface) : FSurface(surface), FPainter(std:
 
 TCanvasTarget::~TCanvasTarget()
 {
+    Kill();
+}
+
+void TCanvasTarget::Kill()
+{
     if (FPainter->isActive())
         FPainter->end();
+    FSurface = nullptr;
+    FAppliedBy = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -106,6 +113,8 @@ TCanvas::~TCanvas()
 
 HDC TCanvas::Handle()
 {
+    if (FTarget && (!FTarget->Alive() || HandleStale()))
+        FreeHandle();
     if (!FTarget)
         CreateHandle();
     return this;
@@ -216,8 +225,7 @@ QPen TCanvas::MakePen() const
 
 QPainter *TCanvas::Prepare(unsigned needs)
 {
-    if (!FTarget)
-        CreateHandle();
+    Handle();
     if (!FTarget)
         throw EInvalidOperation(QStringLiteral("Die Zeichenfläche gestattet kein Zeichnen"));
     QPainter *p = FTarget->Painter();
