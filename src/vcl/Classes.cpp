@@ -547,13 +547,11 @@ TComponent *FindNestedComponent(TComponent *Root, const QString &NamePath)
     for (const QString &part : parts) {
         if (!current)
             return nullptr;
-        if (part.compare(QLatin1String("Owner"), Qt::CaseInsensitive) == 0)
-            current = current->Owner();
-        else
-            current = current->FindComponent(part);
+        // "Owner" names the component the path is looked up in (how a root refers to itself).
+        TComponent *next = current->FindComponent(part);
+        if (!next && part.compare(QLatin1String("Owner"), Qt::CaseInsensitive) == 0)
+            next = current;
+        current = next;
     }
     return current;
 }
-
-void TComponent::ReadState(TReader *) {}
-void TComponent::WriteState(TWriter *) {}

@@ -422,5 +422,211 @@ void AddGlobalRoot(TComponent *Root);
 void RemoveGlobalRoot(TComponent *Root);
 TComponent *FindGlobalComponent(const QString &Name);
 
-// Component named by a dotted path below Root ("Panel1.Button1"; "Owner" steps up).
+// Component named by a dotted path below Root ("Frame1.Button1"; "Owner" = the component itself).
 TComponent *FindNestedComponent(TComponent *Root, const QString &NamePath);
+
+// ---------------------------------------------------------------------------------------------
+// String lists. A TStrings streams its lines as the defined list property "Strings"
+// (Lines.Strings = ('a' 'b')), written only when it has lines.
+enum TDuplicates { dupIgnore, dupAccept, dupError };
+
+class TStrings : public TPersistent
+{
+    Q_OBJECT
+public:
+    explicit TStrings(QObject *parent = nullptr);
+    ~TStrings() override;
+
+    virtual int Count() const = 0;
+    virtual QString Get(int Index) const = 0;
+    virtual void Put(int Index, const QString &S);
+    virtual QObject *GetObject(int Index) const;
+    virtual void PutObject(int Index, QObject *AObject);
+    virtual void Insert(int Index, const QString &S) = 0;
+    virtual void InsertObject(int Index, const QString &S, QObject *AObject);
+    virtual void Delete(int Index) = 0;
+    virtual void Clear() = 0;
+    virtual int Add(const QString &S);
+    virtual int AddObject(const QString &S, QObject *AObject);
+    void Append(const QString &S) { Add(S); }
+    virtual void AddStrings(TStrings *Strings);
+    void AddStrings(const QStringList &Strings);
+    virtual void Exchange(int Index1, int Index2);
+    virtual void Move(int CurIndex, int NewIndex);
+
+    QString Strings(int Index) const { return Get(Index); }
+    void SetStrings(int Index, const QString &S) { Put(Index, S); }
+    QObject *Objects(int Index) const { return GetObject(Index); }
+    void SetObjects(int Index, QObject *AObject) { PutObject(Index, AObject); }
+
+    // Lookup: texts compared without case (the original's AnsiCompareText).
+    virtual int IndexOf(const QString &S) const;
+    int IndexOfName(const QString &Name) const;
+    int IndexOfObject(QObject *AObject) const;
+    // Name=value lines.
+    QString Names(int Index) const;
+    QString Values(const QString &Name) const;
+    void SetValues(const QString &Name, const QString &Value);
+    QString ValueFromIndex(int Index) const;
+    QChar NameValueSeparator = QLatin1Char('=');
+
+    // All lines, each followed by CR LF; setting splits at CR LF, LF or CR.
+    virtual QString Text() const;
+    virtual void SetText(const QString &Value);
+    // Comma-separated form: items with blanks, commas or quotes are double-quoted.
+    QString CommaText() const;
+    void SetCommaText(const QString &Value);
+    QString DelimitedText() const;
+    void SetDelimitedText(const QString &Value);
+    QChar Delimiter = QLatin1Char(',');
+    QChar QuoteChar = QLatin1Char('"');
+
+    QStringList ToStringList() const;
+    void SetStringList(const QStringList &Lines);
+    bool Equals(const TStrings *Strings) const;
+
+    void BeginUpdate();
+    void EndUpdate();
+    int UpdateCount() const { return FUpdateCount; }
+
+    void Assign(TPersistent *Source) override;
+    void DefineProperties(TFiler *Filer) override;
+
+protected:
+    void AssignTo(TPersistent *Dest) override;
+    virtual void SetUpdateState(bool Updating);
+    void Error(const QString &Msg, int Data) const;
+
+private:
+    int FUpdateCount = 0;
+};
+
+class TStringList : public TStrings
+{
+    Q_OBJECT
+public:
+    explicit TStringList(QObject *parent = nullptr);
+    ~TStringList() override;
+
+    int Count() const override { return int(FList.size()); }
+    QString Get(int Index) const override;
+    void Put(int Index, const QString &S) override;
+    QObject *GetObject(int Index) const override;
+    void PutObject(int Index, QObject *AObject) override;
+    int Add(const QString &S) override;
+    int AddObject(const QString &S, QObject *AObject) override;
+    void Insert(int Index, const QString &S) override;
+    void InsertObject(int Index, const QString &S, QObject *AObject) override;
+    void Delete(int Index) override;
+    void Clear() override;
+    void Exchange(int Index1, int Index2) override;
+    int IndexOf(const QString &S) const override;
+
+    // Binary search in a sorted list; Index = where S is or would be.
+    bool Find(const QString &S, int &Index) const;
+    virtual void Sort();
+    void CustomSort(const std::function<int(TStringList *List, int Index1, int Index2)> &Compare);
+
+    bool Sorted() const { return FSorted; }
+    void SetSorted(bool Value);
+    TDuplicates Duplicates = dupIgnore;
+    bool CaseSensitive() const { return FCaseSensitive; }
+    void SetCaseSensitive(bool Value);
+    // Frees the objects of deleted lines.
+    bool OwnsObjects = false;
+
+    TNotifyEvent OnChange;
+    TNotifyEvent OnChanging;
+
+protected:
+    virtual void Changed();
+    virtual void Changing();
+    void SetUpdateState(bool Updating) override;
+    int CompareStrings(const QString &S1, const QString &S2) const;
+
+private:
+    struct Item
+    {
+        QString S;
+        QObject *Object = nullptr;
+    };
+    void checkIndex(int Index, bool allowEnd = false) const;
+    void insertItem(int Index, const QString &S, QObject *AObject);
+    QList<Item> FList;
+    bool FSorted = false;
+    bool FCaseSensitive = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Collections: owned lists of items of one class, streamed as a collection value (type 14).
+class TCollectionItem : public TPersistent
+{
+    Q_OBJECT
+public:
+    explicit TCollectionItem(TCollection *Collection = nullptr);
+    ~TCollectionItem() override;
+
+    TCollection *Collection() const { return FCollection; }
+    virtual void SetCollection(TCollection *Value);
+    int Index() const;
+    virtual void SetIndex(int Value);
+    int ID() const { return FID; }
+    virtual QString DisplayName() const;
+    QString GetNamePath() const override;
+    TPersistent *GetOwner() const override;
+    // Items of the same class copy their published properties; others as TPersistent.
+    void Assign(TPersistent *Source) override;
+
+protected:
+    void Changed(bool AllItems);
+
+private:
+    friend class TCollection;
+    TCollection *FCollection = nullptr;
+    int FID = 0;
+};
+
+class TCollection : public TPersistent
+{
+    Q_OBJECT
+public:
+    explicit TCollection(TPersistentClass ItemClass = &TCollectionItem::staticMetaObject, TPersistent *Owner = nullptr);
+    ~TCollection() override;
+
+    TPersistentClass ItemClass() const { return FItemClass; }
+    int Count() const { return int(FItems.size()); }
+    TCollectionItem *Items(int Index) const;
+    TCollectionItem *Add();
+    TCollectionItem *Insert(int Index);
+    void Delete(int Index);
+    void Clear();
+    TCollectionItem *FindItemID(int ID) const;
+    void BeginUpdate();
+    void EndUpdate();
+    int UpdateCount() const { return FUpdateCount; }
+
+    void Assign(TPersistent *Source) override;
+    TPersistent *GetOwner() const override { return FOwner; }
+    QString GetNamePath() const override;
+    // Name of the owner's property that holds this collection (for name paths).
+    QString PropName() const;
+
+    // Called after items changed (null = all); the default calls OnUpdate.
+    virtual void Update(TCollectionItem *Item);
+    std::function<void(TCollectionItem *Item)> OnUpdate;
+
+protected:
+    void Changed();
+
+private:
+    friend class TCollectionItem;
+    void insertItem(TCollectionItem *Item);
+    void removeItem(TCollectionItem *Item);
+    TCollectionItem *createItem();
+
+    TPersistentClass FItemClass;
+    TPersistent *FOwner;
+    QList<TCollectionItem *> FItems;
+    int FNextID = 0;
+    int FUpdateCount = 0;
+};
