@@ -325,6 +325,7 @@ void TControl::SetParent(TWinControl *AParent)
         throw EInvalidOperation(QStringLiteral("Ein Steuerelement kann nicht sein eigenes übergeordnetes Element sein"));
     if (FParent)
         FParent->RemoveControl(this);
+    NoteControlLayoutChanged();
     if (AParent) {
         AParent->InsertControl(this);
         UpdateAnchorRules();
@@ -346,12 +347,16 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
     FTop = ATop;
     FWidth = AWidth;
     FHeight = AHeight;
+    NoteControlLayoutChanged();
     UpdateAnchorRules();
     Invalidate();
     Perform(WM_WINDOWPOSCHANGED);
     RequestAlign();
-    if (sized && !ComponentState().testFlag(csLoading))
-        Resize();
+    if (sized) {
+        Perform(WM_SIZE);
+        if (!ComponentState().testFlag(csLoading))
+            Resize();
+    }
 }
 
 TRect TControl::ClientRect() const

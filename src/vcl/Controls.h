@@ -15,9 +15,10 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QWidget>
 #include <functional>
 
-class QWidget;
+class QCursor;
 class TWinControl;
 class TWindowHost;
 class TControlCanvas;
@@ -569,6 +570,8 @@ protected:
     void AnchorsChanged(int parentWidth, int parentHeight);
     friend class TWinControl;
     friend class TWindowHost;
+    friend void PaintControlTo(TWinControl *, HDC, int, int, bool, bool);
+    friend TBitmap *RenderControlToBitmap(TControl *);
 
     TWinControl *FParent = nullptr;
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
@@ -730,6 +733,8 @@ public:
 
     // Keys: the key dispatch of a windowed control that has the focus.
     virtual bool IsShortCut(TMessage &Message);
+    // Forms with KeyPreview see the keys of their controls first.
+    virtual bool WantsKeyPreview() const { return false; }
     bool DoKeyDown(TMessage &Message);
     bool DoKeyPress(TMessage &Message);
     bool DoKeyUp(TMessage &Message);
@@ -740,6 +745,10 @@ public:
     // Paints window-less children from `First` on (null: all).
     void PaintControls(HDC DC, TControl *First);
     void Invalidate() override;
+
+    // True while the control must be left out of PaintControlTo (a transparent control that is
+    // capturing its own background).
+    virtual bool PaintSuppressed() const { return false; }
 
     // Native Qt widget placed over this control's rectangle (edit fields, lists, video).
     QWidget *NativeWidget() const { return FNativeWidget; }
@@ -823,6 +832,7 @@ protected:
     friend class TControl;
     friend class TWindowHost;
     friend void PaintControlTo(TWinControl *, HDC, int, int, bool, bool);
+    friend TBitmap *RenderControlToBitmap(TControl *);
 
     QList<TControl *> FControls;      // window-less children, back to front
     QList<TWinControl *> FWinControls; // windowed children, back to front
@@ -901,12 +911,19 @@ public:
     explicit TControlCanvas(TControl *control);
     TControl *Control() const { return FControl; }
 
+    void FreeHandle() override;
+
 protected:
     void CreateHandle() override;
+    bool HandleStale() const override;
 
 private:
     TControl *FControl;
+    quint64 FGeneration = 0;
 };
+
+// Tells canvases made outside painting that controls moved.
+void NoteControlLayoutChanged();
 
 // ---------------------------------------------------------------------------------------------
 // Painting a windowed control and its children into a device context at (X, Y): the original
@@ -931,9 +948,16 @@ TWinControl *FindControl(QWidget *widget);
 void PostMessage(TControl *Control, unsigned Msg, WPARAM WParam = 0, LPARAM LParam = 0);
 LRESULT SendMessage(TControl *Control, unsigned Msg, WPARAM WParam = 0, LPARAM LParam = 0);
 
+// The windowed control that has the focus in a top-level tree (null: the top-level itself).
+TWinControl *FocusedControlOf(const TWinControl *TopLevel);
+
 // The control holding the mouse capture (null: none).
 TControl *GetCaptureControl();
 void SetCaptureControl(TControl *Control);
+
+// Cursor shapes: the standard ones and those an application registers (Screen.Cursors).
+QCursor CursorToQCursor(int cursor);
+void SetCursorShape(int cursor, const QCursor &shape);
 
 // Keyboard state as the last input event left it.
 TShiftState KeyboardStateToShiftState();

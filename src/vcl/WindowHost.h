@@ -44,6 +44,9 @@ public:
     // The control that gets a mouse event at this client point (capture first).
     TControl *TargetAt(const QPoint &clientPos, TWinControl **windowed = nullptr) const;
 
+    // Told when the control under the mouse changes and at every mouse press (hints).
+    static std::function<void(TControl *)> OnHoverChanged;
+    static std::function<void()> OnMouseInput;
     // The window was asked to close by the user (the form decides).
     bool ClosingByUser() const { return FClosingByUser; }
 
