@@ -376,7 +376,7 @@ void RegisterClass()
     RegisterClassFactory(&T::staticMetaObject, [](TComponent *Owner) -> TPersistent * {
         if constexpr (std::is_base_of_v<TComponent, T>)
             return new T(Owner);
-        else if constexpr (std::is_constructible_v<T, TCollection *>)
+        else if constexpr (std::is_base_of_v<TCollectionItem, T>)
             return new T(static_cast<TCollection *>(nullptr));
         else {
             (void)Owner;
