@@ -974,7 +974,7 @@ void TControl::UpdateAnchorRules()
 
 void TControl::AnchorsChanged(int parentWidth, int parentHeight)
 {
-    if (FOriginalParentSize.width() == 0 || FOriginalParentSize.height() == 0)
+    if (FOriginalParentSize.width() <= 0 || FOriginalParentSize.height() <= 0)
         return;
     int l = FLeft, t = FTop, w = FWidth, h = FHeight;
     const int ow = FOriginalParentSize.width(), oh = FOriginalParentSize.height();
