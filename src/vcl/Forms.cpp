@@ -608,6 +608,7 @@ TApplication::TApplication(TComponent *AOwner) : TComponent(AOwner)
     TWindowHost::OnHoverChanged = [this](TControl *c) { HoverChanged(c); };
     TWindowHost::OnMouseInput = [this] { CancelHint(); };
     ApplicationHandleException = [this](TObject *sender) { HandleException(sender); };
+    FPreviousDisplay = SetExceptionDisplay([this](const Exception &e) { ShowException(e); });
     ConnectIdle();
 }
 
@@ -616,6 +617,7 @@ TApplication::~TApplication()
     TWindowHost::OnHoverChanged = nullptr;
     TWindowHost::OnMouseInput = nullptr;
     ApplicationHandleException = nullptr;
+    SetExceptionDisplay(FPreviousDisplay);
     delete FHintWindow;
 }
 
@@ -704,6 +706,8 @@ void TApplication::HandleException(TObject *Sender)
 
 void TApplication::ShowException(const Exception &E)
 {
+    if (dynamic_cast<const EAbort *>(&E))
+        return;
     QString msg = E.Message();
     if (!msg.isEmpty() && msg.back() > QLatin1Char('.'))
         msg += QLatin1Char('.');

@@ -453,6 +453,7 @@ private:
     QTimer FHintHideTimer;
     THintWindow *FHintWindow = nullptr;
     int FModalLevel = 0;
+    std::function<void(const Exception &)> FPreviousDisplay;
 };
 
 class TScreen : public TComponent
