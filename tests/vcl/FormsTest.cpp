@@ -136,6 +136,7 @@ TEST(Application, ExceptionsOfHandlersAreShownAsErrorBoxesWithTheTitle)
 TEST(Application, TimersAndTheIdleHandlerRunFromTheEventLoop)
 {
     TDialogRecorder recorder;
+    Application->SetTitle(QStringLiteral("KivPlayer"));
     TComponent owner;
     auto *timer = new TTimer(&owner);
     int ticks = 0;
