@@ -199,6 +199,7 @@ TEST(ControlStreams, WrittenControlsReadBackAndDefaultsAreLeftOut)
     EXPECT_TRUE(text.contains(QStringLiteral("Font.Charset = DEFAULT_CHARSET")));
     EXPECT_TRUE(text.contains(QStringLiteral("Font.Style = [fsBold, fsItalic]")));
     EXPECT_TRUE(text.contains(QStringLiteral("TextHeight = 13")));
+    EXPECT_TRUE(text.contains(QStringLiteral("ExplicitWidth = 180"))); // kept as read
     std::unique_ptr<TComponent> again(BytesToComponent(ObjectTextToBinary(text)));
     EXPECT_EQ(QString::fromLatin1(ObjectBinaryToText(ComponentToBytes(again.get()))), text);
 }
