@@ -3,6 +3,7 @@
 #include "Graphics.h"
 
 #include "BmpCodec.h"
+#include "Filer.h"
 #include "GIFImage.h"
 #include "GraphicFormats.h"
 #include "IcoCodec.h"
@@ -52,6 +53,14 @@ QByteArray TGraphic::WriteData()
 QImage TGraphic::ToImage()
 {
     return {};
+}
+
+void TGraphic::DefineProperties(TFiler *Filer)
+{
+    TPersistent::DefineProperties(Filer);
+    Filer->DefineBinaryProperty(
+        QStringLiteral("Data"), [this](const QByteArray &data) { ReadData(data); },
+        [this]() { return WriteData(); }, !Empty());
 }
 
 // ---------------------------------------------------------------------------------------------
