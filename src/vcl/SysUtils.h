@@ -4,6 +4,7 @@
 // family (as the original framework's `on E: Exception do`), never std::exception.
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <exception>
 
 class Exception : public std::exception
@@ -60,3 +61,20 @@ KIV_DECLARE_EXCEPTION(EParserError, Exception)
 
 // ASCII identifier test of the framework: a letter or "_", then letters, digits or "_".
 bool IsValidIdent(const QString &ident);
+
+// Number and blank handling with the framework's rules, shared by every reader of text values.
+
+namespace kiv {
+
+// The framework's integer conversion: leading blanks, an optional sign, then decimal digits or
+// hexadecimal digits after "$", "x" or "0x" (up to 32 bits, wrapping like the framework does);
+// nothing may follow. Any other text, or a decimal value out of range, gives the default.
+int StrToIntDef(QStringView text, int defaultValue);
+
+// Sets *ok and returns the value (0 when not a number).
+int StrToInt(QStringView text, bool *ok);
+
+// Removes leading and trailing characters up to and including the blank (control characters too).
+QString Trim(QStringView text);
+
+} // namespace kiv
