@@ -88,8 +88,15 @@ TCanvasTarget::TCanvasTarget(QImage *surface) : FSurface(surface), FPainter(std:
 
 TCanvasTarget::~TCanvasTarget()
 {
+    Kill();
+}
+
+void TCanvasTarget::Kill()
+{
     if (FPainter->isActive())
         FPainter->end();
+    FSurface = nullptr;
+    FAppliedBy = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -106,6 +113,8 @@ TCanvas::~TCanvas()
 
 HDC TCanvas::Handle()
 {
+    if (FTarget && (!FTarget->Alive() || HandleStale()))
+        FreeHandle();
     if (!FTarget)
         CreateHandle();
     return this;
@@ -174,10 +183,12 @@ QRegion TCanvas::EffectiveClip() const
 void TCanvas::ApplyClip(QPainter *p) const
 {
     p->resetTransform();
+    // Clipping stays on (with the whole surface as clip when there is none): switching it off
+    // makes the raster engine ignore a later complex clip region.
     if (FHasBaseClip || FHasAppClip)
         p->setClipRegion(EffectiveClip());
     else
-        p->setClipping(false);
+        p->setClipRect(FTarget->Surface()->rect());
     p->setTransform(QTransform::fromTranslate(FOrigin.x(), FOrigin.y()));
     p->setBrushOrigin(-FOrigin);
 }
@@ -216,8 +227,7 @@ QPen TCanvas::MakePen() const
 
 QPainter *TCanvas::Prepare(unsigned needs)
 {
-    if (!FTarget)
-        CreateHandle();
+    Handle();
     if (!FTarget)
         throw EInvalidOperation(QStringLiteral("Die Zeichenfläche gestattet kein Zeichnen"));
     QPainter *p = FTarget->Painter();
@@ -737,6 +747,7 @@ void TCanvas::ExcludeClipRect(const TRect &r)
 
 void TCanvas::SelectClipRegion(const QRegion *logicalRegion)
 {
+    Handle();
     if (logicalRegion) {
         FAppClip = logicalRegion->translated(FOrigin);
         FHasAppClip = true;
@@ -760,18 +771,21 @@ bool TCanvas::RectVisible(const TRect &r)
 
 void TCanvas::MoveOrigin(int dx, int dy)
 {
+    Handle();
     FOrigin += QPoint(dx, dy);
     ++FStateSerial;
 }
 
 void TCanvas::SetOrigin(const QPoint &deviceOrigin)
 {
+    Handle();
     FOrigin = deviceOrigin;
     ++FStateSerial;
 }
 
 int TCanvas::SaveState()
 {
+    Handle();
     FSaved.append(SavedState{FOrigin, FAppClip, FHasAppClip, FPenPos});
     return int(FSaved.size());
 }

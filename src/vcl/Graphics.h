@@ -345,6 +345,9 @@ public:
 
     QImage *Surface() const { return FSurface; }
     QPainter *Painter() const { return FPainter.get(); }
+    // The surface went away (buffer resized or freed): canvases bound here make a new handle.
+    bool Alive() const { return FSurface != nullptr; }
+    void Kill();
     // Called with the device rectangle after each drawing operation (forms refresh the screen).
     std::function<void(const QRect &)> OnDrawn;
 
@@ -455,8 +458,14 @@ public:
 protected:
     // Called when drawing needs a surface and there is none (bitmaps and control canvases).
     virtual void CreateHandle();
+    // True when the handle made by CreateHandle no longer fits (the control moved).
+    virtual bool HandleStale() const { return false; }
     void SetTarget(std::shared_ptr<TCanvasTarget> target, const QPoint &origin, const QRegion *baseClip);
+
+public:
     const std::shared_ptr<TCanvasTarget> &Target() const { return FTarget; }
+
+protected:
     void Changing();
     void Changed();
 
