@@ -34,9 +34,7 @@ TBitmap::TBitmap(int width, int height, QObject *parent) : TGraphic(parent)
 
 TBitmap::~TBitmap()
 {
-    // Every canvas lets go of the picture before it goes; the own one ends with it.
     ImageChanging();
-    delete FCanvas;
 }
 
 void TBitmap::ImageChanging()
