@@ -149,7 +149,10 @@ TKivPage::TKivPage(TComponent *AOwner)
     FBackPicture->OnChange = [this](TObject *) { backPictureChanged(); };
 }
 
-TKivPage::~TKivPage() = default;
+TKivPage::~TKivPage()
+{
+    FBackPicture->OnChange = nullptr;
+}
 
 void TKivPage::backPictureChanged()
 {
@@ -598,6 +601,8 @@ void TKivPage::ShowingChanged()
         if (!self)
             return;
         PostMessage(this, KM_PAGE_SHOWING);
+        // A page that becomes visible paints (and so reports its first paint) again.
+        Invalidate();
         for (TKivPage *ancestor : LibraryAncestors())
             ancestor->FOnShow(this);
         for (TKivPage *ancestor : LibraryAncestors())
@@ -650,7 +655,8 @@ void TKivPage::Paint()
     }
     if (TTopPicture *picture = EffectiveBackPicture(); picture && !picture->Empty())
         picture->Draw(Canvas(), TRect(0, 0, ClientWidth(), ClientHeight()));
-    PaintLibraryControl(this, Canvas(), true);
+    // SEAM(library painting): what the page's library item contributes is painted here through
+    // PaintLibraryControl(this, Canvas(), true) once the library items can paint themselves.
     TKivBasePage::Paint();
     if (!FFirstPaintDone) {
         FFirstPaintDone = true;
