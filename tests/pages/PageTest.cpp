@@ -424,3 +424,49 @@ TEST(Page, ScriptOperationsAnswerNoScript)
     EXPECT_FALSE(page.SetScriptEvent(&page, "OnClick", "Clicked"));
     EXPECT_EQ(page.SetTimeOut("x := 1", 100), nullptr);
 }
+
+TEST(Page, PagesAndWindowsReadTheirPublishedProperties)
+{
+    const QString text = QStringLiteral(
+        "object Fenster1: TKivWindow\n"
+        "  ID = 4711\n"
+        "  KivName = 'Hilfe'\n"
+        "  Comment = 'c'\n"
+        "  KeyName = 'HELP'\n"
+        "  PlayMode = tpmExercise\n"
+        "  PageType = ptAU\n"
+        "  AutoNext = anEnabled\n"
+        "  Options = [poDefaultSize]\n"
+        "  Modal = True\n"
+        "  ParentType = wpScreenOnTop\n"
+        "  WinStyle = [wsWinFrame, wsMoveable]\n"
+        "  MoveRect.Left = 10\n"
+        "  MoveRect.Right = -10\n"
+        "  MoveRect.Bottom = 30\n"
+        "end\n");
+    TDialogRecorder dialogs;
+    std::unique_ptr<TPersistent> read(ComponentFromText(text));
+    auto *window = qobject_cast<TKivWindow *>(read.get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(dialogs.Boxes().isEmpty()) << dialogs.Texts().join("|").toStdString();
+    EXPECT_EQ(window->ID(), 4711);
+    EXPECT_EQ(window->KivName(), "Hilfe");
+    EXPECT_EQ(window->KeyName(), "HELP");
+    EXPECT_EQ(window->PlayMode(), tpmExercise);
+    EXPECT_EQ(window->PageType(), ptAU);
+    EXPECT_EQ(window->AutoNext(), anEnabled);
+    EXPECT_TRUE(window->Options().testFlag(poDefaultSize));
+    EXPECT_TRUE(window->Modal());
+    EXPECT_EQ(window->ParentType(), wpScreenOnTop);
+    EXPECT_EQ(window->WinStyle(), TKivWindow_Styles(wsWinFrame) | wsMoveable);
+    EXPECT_EQ(window->MoveRect()->Right(), -10);
+    // Written back, the defaults stay out and the computed index is never stored.
+    const QString written = ComponentToText(window);
+    EXPECT_TRUE(written.contains("PlayMode = tpmExercise")) << written.toStdString();
+    EXPECT_FALSE(written.contains("AICCIndexStr"));
+    TKivPage plain;
+    const QString plainText = ComponentToText(&plain);
+    EXPECT_FALSE(plainText.contains("PlayMode")) << plainText.toStdString();
+    EXPECT_FALSE(plainText.contains("PixelsPerInch"));
+    EXPECT_FALSE(plainText.contains("BackPicture"));
+}
