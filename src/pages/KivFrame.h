@@ -6,6 +6,10 @@
 // IKivActionTarget table), Navigate, QuestionPageIndex and GetParentFrame are implemented in
 // KivFrameActions.cpp; everything else (numbering, page change, step sequence, cursor glide,
 // waits) is the frame's body in KivFrame.cpp.
+//
+// The operations pages call (TreeView ... RunSteps) are virtual on purpose: the page and action
+// tests put a recording frame in their place (tests/pages/PageTestSupport.h). Keep them virtual
+// when the frame's body implements them.
 #include "controls/KivCursor.h"
 #include "objects/KivActions.h"
 #include "objects/KivObjects.h"
