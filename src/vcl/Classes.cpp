@@ -1,0 +1,557 @@
+#include "Classes.h"
+
+#include "RTLConsts.h"
+
+#include <QHash>
+#include <cmath>
+
+using namespace RTLConsts;
+
+// ---------------------------------------------------------------------------------------------
+// Value types
+
+Currency Currency::FromDouble(double v)
+{
+    Currency c;
+    c.Scaled = qint64(std::llround(v * 10000.0));
+    return c;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Integer identifiers
+
+namespace {
+
+struct IntegerConsts
+{
+    TIdentToInt identToInt;
+    TIntToIdent intToIdent;
+};
+
+QHash<int, IntegerConsts> &integerConsts()
+{
+    static QHash<int, IntegerConsts> table;
+    return table;
+}
+
+QHash<int, bool> &integerTypes()
+{
+    static QHash<int, bool> table;
+    return table;
+}
+
+} // namespace
+
+void RegisterIntegerType(QMetaType type)
+{
+    integerTypes().insert(type.id(), true);
+}
+
+bool IsIntegerType(QMetaType type)
+{
+    return integerTypes().contains(type.id());
+}
+
+void RegisterIntegerConsts(QMetaType type, TIdentToInt identToInt, TIntToIdent intToIdent)
+{
+    RegisterIntegerType(type);
+    integerConsts().insert(type.id(), IntegerConsts{std::move(identToInt), std::move(intToIdent)});
+}
+
+const TIdentToInt *FindIdentToInt(QMetaType type)
+{
+    auto it = integerConsts().constFind(type.id());
+    return it == integerConsts().constEnd() ? nullptr : &it->identToInt;
+}
+
+const TIntToIdent *FindIntToIdent(QMetaType type)
+{
+    auto it = integerConsts().constFind(type.id());
+    return it == integerConsts().constEnd() ? nullptr : &it->intToIdent;
+}
+
+bool IdentToInt(const QString &ident, qint32 &value, const TIdentMapEntry *map, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (ident.compare(QLatin1String(map[i].Name), Qt::CaseInsensitive) == 0) {
+            value = map[i].Value;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IntToIdent(qint32 value, QString &ident, const TIdentMapEntry *map, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (map[i].Value == value) {
+            ident = QLatin1String(map[i].Name);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TPersistent
+
+TPersistent::TPersistent(QObject *parent) : QObject(parent) {}
+
+TPersistent::~TPersistent() = default;
+
+void TPersistent::Assign(TPersistent *Source)
+{
+    if (Source)
+        Source->AssignTo(this);
+    else
+        AssignError(nullptr);
+}
+
+void TPersistent::AssignTo(TPersistent *Dest)
+{
+    Dest->AssignError(this);
+}
+
+void TPersistent::AssignError(TPersistent *Source)
+{
+    const QString sourceName = Source ? Source->ClassName() : QStringLiteral("nil");
+    throw EConvertError(SAssignError().arg(sourceName, ClassName()));
+}
+
+TPersistent *TPersistent::GetOwner() const
+{
+    return nullptr;
+}
+
+QString TPersistent::GetNamePath() const
+{
+    QString result = ClassName();
+    if (TPersistent *owner = GetOwner()) {
+        const QString s = owner->GetNamePath();
+        if (!s.isEmpty())
+            result = s + QLatin1Char('.') + result;
+    }
+    return result;
+}
+
+bool TPersistent::InheritsFrom(TPersistentClass cls) const
+{
+    return cls && metaObject()->inherits(cls);
+}
+
+void TPersistent::DefineProperties(TFiler *) {}
+
+// ---------------------------------------------------------------------------------------------
+// TComponent
+
+TComponent::TComponent(TComponent *AOwner)
+{
+    if (AOwner)
+        AOwner->InsertComponent(this);
+}
+
+TComponent::~TComponent()
+{
+    Destroying();
+    removeFreeNotifications();
+    DestroyComponents();
+    if (FOwner)
+        FOwner->RemoveComponent(this);
+}
+
+void TComponent::Destroying()
+{
+    if (FComponentState.testFlag(csDestroying))
+        return;
+    FComponentState |= csDestroying;
+    for (TComponent *c : std::as_const(FComponents))
+        c->Destroying();
+}
+
+void TComponent::DestroyComponents()
+{
+    while (!FComponents.isEmpty()) {
+        TComponent *instance = FComponents.last();
+        removeOwned(instance);
+        delete instance;
+    }
+}
+
+void TComponent::removeFreeNotifications()
+{
+    while (!FFreeNotifies.isEmpty()) {
+        TComponent *other = FFreeNotifies.takeLast();
+        other->FFreeNotifies.removeAll(this);
+        other->Notification(this, opRemove);
+    }
+}
+
+void TComponent::FreeNotification(TComponent *AComponent)
+{
+    if (!AComponent || AComponent == this)
+        return;
+    if (!FFreeNotifies.contains(AComponent)) {
+        FFreeNotifies.append(AComponent);
+        AComponent->FreeNotification(this);
+    }
+    FComponentState |= csFreeNotification;
+}
+
+void TComponent::RemoveFreeNotification(TComponent *AComponent)
+{
+    if (!AComponent)
+        return;
+    if (FFreeNotifies.removeAll(AComponent) > 0)
+        AComponent->RemoveFreeNotification(this);
+}
+
+void TComponent::Notification(TComponent *AComponent, TOperation Operation)
+{
+    if (Operation == opRemove && AComponent)
+        RemoveFreeNotification(AComponent);
+    // Owned components hear about insertions into and removals from their owner. The list may
+    // change while they react, so walk it by index from the end and re-check the bounds.
+    for (qsizetype i = FComponents.size() - 1; i >= 0; --i) {
+        if (i >= FComponents.size())
+            continue;
+        FComponents.at(i)->Notification(AComponent, Operation);
+    }
+}
+
+void NotifyComponent(TComponent *Target, TComponent *AComponent, TOperation Operation)
+{
+    if (Target)
+        Target->Notification(AComponent, Operation);
+}
+
+void TComponent::ValidateRename(TComponent *AComponent, const QString &CurName, const QString &NewName)
+{
+    if (AComponent && CurName.compare(NewName, Qt::CaseInsensitive) != 0 && AComponent->FOwner == this
+        && FindComponent(NewName))
+        throw EComponentError(SDuplicateName().arg(NewName));
+}
+
+void TComponent::ValidateInsert(TComponent *) {}
+
+void TComponent::ValidateContainer(TComponent *AComponent)
+{
+    AComponent->ValidateInsert(this);
+}
+
+void TComponent::SetName(const QString &NewName)
+{
+    if (FName == NewName)
+        return;
+    if (!NewName.isEmpty() && !IsValidIdent(NewName))
+        throw EComponentError(SInvalidName().arg(NewName));
+    if (FOwner)
+        FOwner->ValidateRename(this, FName, NewName);
+    else
+        ValidateRename(nullptr, FName, NewName);
+    FName = NewName;
+    setObjectName(NewName);
+}
+
+TComponent *TComponent::FindComponent(const QString &AName) const
+{
+    if (AName.isEmpty())
+        return nullptr;
+    for (TComponent *c : FComponents)
+        if (c->FName.compare(AName, Qt::CaseInsensitive) == 0)
+            return c;
+    return nullptr;
+}
+
+void TComponent::InsertComponent(TComponent *AComponent)
+{
+    if (!AComponent || AComponent->FOwner == this)
+        return;
+    AComponent->ValidateContainer(this);
+    // Names stay unique among an owner's components, also for a component moving in.
+    if (FindComponent(AComponent->FName))
+        throw EComponentError(SDuplicateName().arg(AComponent->FName));
+    if (AComponent->FOwner)
+        AComponent->FOwner->RemoveComponent(AComponent);
+    insertOwned(AComponent);
+    if (FComponentState.testFlag(csDesigning))
+        AComponent->SetDesigning(true);
+    Notification(AComponent, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent *AComponent)
+{
+    if (!AComponent || AComponent->FOwner != this)
+        return;
+    Notification(AComponent, opRemove);
+    removeOwned(AComponent);
+}
+
+void TComponent::insertOwned(TComponent *AComponent)
+{
+    FComponents.append(AComponent);
+    AComponent->FOwner = this;
+    AComponent->setParent(this);
+}
+
+void TComponent::removeOwned(TComponent *AComponent)
+{
+    FComponents.removeOne(AComponent);
+    AComponent->FOwner = nullptr;
+    AComponent->setParent(nullptr);
+}
+
+int TComponent::ComponentIndex() const
+{
+    return FOwner ? int(FOwner->FComponents.indexOf(const_cast<TComponent *>(this))) : -1;
+}
+
+void TComponent::SetComponentIndex(int value)
+{
+    if (!FOwner)
+        return;
+    QList<TComponent *> &list = FOwner->FComponents;
+    const qsizetype current = list.indexOf(this);
+    if (current < 0)
+        return;
+    qsizetype target = value < 0 ? 0 : value;
+    if (target >= list.size())
+        target = list.size() - 1;
+    if (target != current)
+        list.move(current, target);
+}
+
+void TComponent::SetSubComponent(bool value)
+{
+    if (value)
+        FComponentStyle |= csSubComponent;
+    else
+        FComponentStyle &= ~TComponentStyle(csSubComponent);
+}
+
+void TComponent::SetDesigning(bool value, bool SetChildren)
+{
+    SetComponentStateFlag(csDesigning, value);
+    if (SetChildren)
+        for (TComponent *c : std::as_const(FComponents))
+            c->SetDesigning(value, true);
+}
+
+void TComponent::SetInline(bool value)
+{
+    SetComponentStateFlag(csInline, value);
+}
+
+void TComponent::SetComponentStateFlag(TComponentStateItem flag, bool on)
+{
+    if (on)
+        FComponentState |= flag;
+    else
+        FComponentState &= ~TComponentState(flag);
+}
+
+QString TComponent::GetNamePath() const
+{
+    return FName;
+}
+
+TPersistent *TComponent::GetOwner() const
+{
+    return FOwner;
+}
+
+bool TComponent::HasParent() const
+{
+    return false;
+}
+
+TComponent *TComponent::GetParentComponent() const
+{
+    return nullptr;
+}
+
+void TComponent::SetParentComponent(TComponent *) {}
+
+void TComponent::GetChildren(const TGetChildProc &Proc, TComponent *Root)
+{
+    // A root writes the components it owns that are not written by a parent component (the
+    // behaviour of data modules and forms); sub-components travel as properties instead.
+    if (Root != this)
+        return;
+    const QList<TComponent *> owned = FComponents;
+    for (TComponent *c : owned)
+        if (!c->HasParent() && !c->ComponentStyle().testFlag(csSubComponent))
+            Proc(c);
+}
+
+TComponent *TComponent::GetChildOwner()
+{
+    return nullptr;
+}
+
+TComponent *TComponent::GetChildParent()
+{
+    return this;
+}
+
+void TComponent::SetChildOrder(TComponent *, int) {}
+
+void TComponent::Loaded()
+{
+    SetComponentStateFlag(csLoading, false);
+}
+
+void TComponent::Updating()
+{
+    FComponentState |= csUpdating;
+}
+
+void TComponent::Updated()
+{
+    FComponentState &= ~TComponentState(csUpdating);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Class registry
+
+namespace {
+
+struct ClassRegistry
+{
+    QHash<QString, TPersistentClass> byName;
+    QHash<QString, TPersistentClass> byLowerName;
+    QHash<TPersistentClass, TClassFactory> factories;
+};
+
+ClassRegistry &registry()
+{
+    static ClassRegistry r;
+    return r;
+}
+
+void addName(TPersistentClass cls, const QString &name)
+{
+    registry().byName.insert(name, cls);
+    registry().byLowerName.insert(name.toLower(), cls);
+}
+
+} // namespace
+
+void RegisterClassFactory(TPersistentClass cls, TClassFactory factory)
+{
+    if (!cls)
+        return;
+    registry().factories.insert(cls, std::move(factory));
+    addName(cls, ClassNameOf(cls));
+}
+
+void RegisterClassAlias(TPersistentClass cls, const QString &Alias)
+{
+    if (cls && !Alias.isEmpty())
+        addName(cls, Alias);
+}
+
+void UnRegisterClass(TPersistentClass cls)
+{
+    ClassRegistry &r = registry();
+    r.factories.remove(cls);
+    for (auto it = r.byName.begin(); it != r.byName.end();)
+        it = it.value() == cls ? r.byName.erase(it) : std::next(it);
+    for (auto it = r.byLowerName.begin(); it != r.byLowerName.end();)
+        it = it.value() == cls ? r.byLowerName.erase(it) : std::next(it);
+}
+
+TPersistentClass GetClass(const QString &Name)
+{
+    const ClassRegistry &r = registry();
+    if (TPersistentClass cls = r.byName.value(Name))
+        return cls;
+    return r.byLowerName.value(Name.toLower());
+}
+
+TPersistentClass FindClass(const QString &Name)
+{
+    TPersistentClass cls = GetClass(Name);
+    if (!cls)
+        throw EClassNotFound(SClassNotFound().arg(Name));
+    return cls;
+}
+
+bool IsClassRegistered(TPersistentClass cls)
+{
+    return registry().factories.contains(cls);
+}
+
+TPersistent *CreateInstance(TPersistentClass cls, TComponent *Owner)
+{
+    auto it = registry().factories.constFind(cls);
+    if (!cls || it == registry().factories.constEnd())
+        throw EClassNotFound(SClassNotFound().arg(cls ? ClassNameOf(cls) : QStringLiteral("nil")));
+    return (*it)(Owner);
+}
+
+TComponent *CreateComponent(TComponentClass cls, TComponent *Owner)
+{
+    if (!ClassInheritsFrom(cls, &TComponent::staticMetaObject))
+        throw EClassNotFound(SClassNotFound().arg(cls ? ClassNameOf(cls) : QStringLiteral("nil")));
+    return static_cast<TComponent *>(CreateInstance(cls, Owner));
+}
+
+bool ClassInheritsFrom(TPersistentClass cls, TPersistentClass base)
+{
+    return cls && base && cls->inherits(base);
+}
+
+QString ClassNameOf(TPersistentClass cls)
+{
+    return cls ? QString::fromLatin1(cls->className()) : QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Global roots
+
+namespace {
+
+QList<QPointer<TComponent>> &globalRoots()
+{
+    static QList<QPointer<TComponent>> roots;
+    return roots;
+}
+
+} // namespace
+
+void AddGlobalRoot(TComponent *Root)
+{
+    if (Root && !globalRoots().contains(Root))
+        globalRoots().append(Root);
+}
+
+void RemoveGlobalRoot(TComponent *Root)
+{
+    globalRoots().removeAll(Root);
+}
+
+TComponent *FindGlobalComponent(const QString &Name)
+{
+    auto &roots = globalRoots();
+    roots.removeAll(nullptr);
+    for (const QPointer<TComponent> &root : std::as_const(roots))
+        if (root->Name().compare(Name, Qt::CaseInsensitive) == 0)
+            return root;
+    return nullptr;
+}
+
+TComponent *FindNestedComponent(TComponent *Root, const QString &NamePath)
+{
+    TComponent *current = Root;
+    const QStringList parts = NamePath.split(QLatin1Char('.'));
+    for (const QString &part : parts) {
+        if (!current)
+            return nullptr;
+        // "Owner" names the component the path is looked up in (how a root refers to itself).
+        TComponent *next = current->FindComponent(part);
+        if (!next && part.compare(QLatin1String("Owner"), Qt::CaseInsensitive) == 0)
+            next = current;
+        current = next;
+    }
+    return current;
+}

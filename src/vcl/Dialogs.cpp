@@ -1,0 +1,222 @@
+#include "Dialogs.h"
+
+#include "SysUtils.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+TDialogService *currentService = nullptr;
+
+constexpr TMsgDlgBtn allButtons[] = {mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry,
+                                     mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp};
+
+bool isHeadless()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return true;
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+// Answers boxes on a headless platform when nobody installed a recorder.
+class HeadlessService : public TDialogService
+{
+public:
+    int ShowBox(TDialogBox &box) override { return box.Result = DefaultDialogResult(box.Buttons); }
+};
+
+} // namespace
+
+int DialogButtonResult(TMsgDlgBtn button)
+{
+    switch (button) {
+    case mbYes: return mrYes;
+    case mbNo: return mrNo;
+    case mbOK: return mrOk;
+    case mbCancel: return mrCancel;
+    case mbAbort: return mrAbort;
+    case mbRetry: return mrRetry;
+    case mbIgnore: return mrIgnore;
+    case mbAll: return mrAll;
+    case mbNoToAll: return mrNoToAll;
+    case mbYesToAll: return mrYesToAll;
+    case mbHelp: return mrNone;
+    }
+    return mrNone;
+}
+
+QString DialogButtonText(TMsgDlgBtn button)
+{
+    switch (button) {
+    case mbYes: return QStringLiteral("Ja");
+    case mbNo: return QStringLiteral("Nein");
+    case mbOK: return QStringLiteral("OK");
+    case mbCancel: return QStringLiteral("Abbrechen");
+    case mbAbort: return QStringLiteral("Abbrechen");
+    case mbRetry: return QStringLiteral("Wiederholen");
+    case mbIgnore: return QStringLiteral("Ignorieren");
+    case mbAll: return QStringLiteral("Alle");
+    case mbNoToAll: return QStringLiteral("Alle Nein");
+    case mbYesToAll: return QStringLiteral("Alle Ja");
+    case mbHelp: return QStringLiteral("Hilfe");
+    }
+    return QString();
+}
+
+QString DialogCaption(TMsgDlgType type)
+{
+    switch (type) {
+    case mtWarning: return QStringLiteral("Warnung");
+    case mtError: return QStringLiteral("Fehler");
+    case mtInformation: return QStringLiteral("Information");
+    case mtConfirmation: return QStringLiteral("Bestätigen");
+    case mtCustom: break;
+    }
+    return QCoreApplication::applicationName();
+}
+
+int DefaultDialogResult(TMsgDlgButtons buttons)
+{
+    if (buttons.testFlag(mbOK))
+        return mrOk;
+    if (buttons.testFlag(mbYes))
+        return mrYes;
+    for (TMsgDlgBtn b : allButtons)
+        if (buttons.testFlag(b))
+            return DialogButtonResult(b);
+    return mrOk;
+}
+
+int TQtDialogService::ShowBox(TDialogBox &box)
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (box.Type) {
+    case mtWarning: icon = QMessageBox::Warning; break;
+    case mtError: icon = QMessageBox::Critical; break;
+    case mtInformation: icon = QMessageBox::Information; break;
+    case mtConfirmation: icon = QMessageBox::Question; break;
+    case mtCustom: break;
+    }
+    QMessageBox messageBox(icon, box.Caption, box.Text);
+    QList<QPair<QAbstractButton *, int>> results;
+    TMsgDlgButtons buttons = box.Buttons ? box.Buttons : TMsgDlgButtons(mbOK);
+    for (TMsgDlgBtn b : allButtons) {
+        if (!buttons.testFlag(b))
+            continue;
+        const QMessageBox::ButtonRole role = (b == mbNo || b == mbCancel || b == mbAbort || b == mbNoToAll)
+                                                 ? QMessageBox::RejectRole
+                                                 : QMessageBox::AcceptRole;
+        QPushButton *button = messageBox.addButton(DialogButtonText(b), role);
+        results.append({button, DialogButtonResult(b)});
+        if (DialogButtonResult(b) == DefaultDialogResult(buttons))
+            messageBox.setDefaultButton(button);
+    }
+    messageBox.exec();
+    int result = buttons.testFlag(mbCancel) ? int(mrCancel) : DefaultDialogResult(buttons);
+    for (const auto &[button, value] : results)
+        if (messageBox.clickedButton() == button)
+            result = value;
+    return box.Result = result;
+}
+
+TDialogRecorder::TDialogRecorder()
+{
+    FPrevious = SetDialogService(this);
+}
+
+TDialogRecorder::~TDialogRecorder()
+{
+    if (currentService == this)
+        SetDialogService(FPrevious);
+}
+
+int TDialogRecorder::ShowBox(TDialogBox &box)
+{
+    if (!FAnswers.empty()) {
+        box.Result = FAnswers.front();
+        FAnswers.pop_front();
+    } else {
+        box.Result = DefaultDialogResult(box.Buttons);
+    }
+    FBoxes.append(box);
+    if (OnBox)
+        OnBox(box);
+    return box.Result;
+}
+
+QStringList TDialogRecorder::Texts() const
+{
+    QStringList texts;
+    for (const TDialogBox &box : FBoxes)
+        texts.append(box.Text);
+    return texts;
+}
+
+TDialogService &DialogService()
+{
+    if (currentService)
+        return *currentService;
+    if (isHeadless()) {
+        static HeadlessService headless;
+        return headless;
+    }
+    static TQtDialogService qtService;
+    return qtService;
+}
+
+TDialogService *SetDialogService(TDialogService *service)
+{
+    TDialogService *previous = currentService;
+    currentService = service;
+    return previous;
+}
+
+int MessageDlgCaption(const QString &Caption, const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons)
+{
+    TDialogBox box;
+    box.Type = DlgType;
+    box.Caption = Caption;
+    box.Text = Msg;
+    box.Buttons = Buttons;
+    return DialogService().ShowBox(box);
+}
+
+int MessageDlg(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int)
+{
+    return MessageDlgCaption(DialogCaption(DlgType), Msg, DlgType, Buttons);
+}
+
+void ShowMessage(const QString &Msg)
+{
+    MessageDlgCaption(QCoreApplication::applicationName(), Msg, mtCustom, mbOK);
+}
+
+namespace {
+TExceptionDisplay &exceptionDisplay()
+{
+    static TExceptionDisplay display;
+    return display;
+}
+} // namespace
+
+void ShowException(const Exception &E)
+{
+    if (dynamic_cast<const EAbort *>(&E))
+        return;
+    if (exceptionDisplay()) {
+        exceptionDisplay()(E);
+        return;
+    }
+    MessageDlgCaption(QCoreApplication::applicationName(), E.Message(), mtError, mbOK);
+}
+
+TExceptionDisplay SetExceptionDisplay(TExceptionDisplay display)
+{
+    TExceptionDisplay previous = std::move(exceptionDisplay());
+    exceptionDisplay() = std::move(display);
+    return previous;
+}

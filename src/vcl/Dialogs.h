@@ -1,0 +1,120 @@
+#pragma once
+// The one service through which every user-visible box goes (message, error, warning,
+// information and confirmation boxes). In a normal run it shows Qt message boxes with German
+// buttons; tests and batch runs install a TDialogRecorder that answers each box and records it,
+// so a test can assert on the exact text.
+#include <QFlags>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+enum TMsgDlgBtn : unsigned {
+    mbYes = 1u << 0,
+    mbNo = 1u << 1,
+    mbOK = 1u << 2,
+    mbCancel = 1u << 3,
+    mbAbort = 1u << 4,
+    mbRetry = 1u << 5,
+    mbIgnore = 1u << 6,
+    mbAll = 1u << 7,
+    mbNoToAll = 1u << 8,
+    mbYesToAll = 1u << 9,
+    mbHelp = 1u << 10,
+};
+Q_DECLARE_FLAGS(TMsgDlgButtons, TMsgDlgBtn)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TMsgDlgButtons)
+
+// Results of a box (the original framework's modal results).
+enum TModalResultValue : int {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
+    mrAll = 8,
+    mrNoToAll = 9,
+    mrYesToAll = 10,
+};
+
+// One box as asked for and as answered.
+struct TDialogBox
+{
+    TMsgDlgType Type = mtInformation;
+    QString Caption;            // window title
+    QString Text;               // exact message text
+    TMsgDlgButtons Buttons = mbOK;
+    int Result = mrNone;        // the answer given
+};
+
+class TDialogService
+{
+public:
+    virtual ~TDialogService() = default;
+    // Shows the box and returns the modal result of the button pressed.
+    virtual int ShowBox(TDialogBox &box) = 0;
+};
+
+// Shows real Qt message boxes with German button texts.
+class TQtDialogService : public TDialogService
+{
+public:
+    int ShowBox(TDialogBox &box) override;
+};
+
+// Answers boxes without showing anything and records them. Answers queued with Answer() are
+// used first; after that every box gets its default answer (OK, else Yes, else the first button).
+class TDialogRecorder : public TDialogService
+{
+public:
+    TDialogRecorder();  // installs itself as the current service
+    ~TDialogRecorder() override;  // restores the service that was current before
+
+    int ShowBox(TDialogBox &box) override;
+    void Answer(int modalResult) { FAnswers.push_back(modalResult); }
+    const QList<TDialogBox> &Boxes() const { return FBoxes; }
+    QStringList Texts() const;
+    void Clear() { FBoxes.clear(); }
+    // Called for every box after it was recorded (kivtool prints them).
+    std::function<void(const TDialogBox &)> OnBox;
+
+private:
+    QList<TDialogBox> FBoxes;
+    std::deque<int> FAnswers;
+    TDialogService *FPrevious = nullptr;
+};
+
+// The current service. Without an installed one: Qt boxes, except on a headless platform
+// (offscreen/minimal) where a built-in recorder answers so nothing waits for a click.
+TDialogService &DialogService();
+// Installs a service (null = back to the default) and returns the previous one.
+TDialogService *SetDialogService(TDialogService *service);
+
+// The default answer of a box with these buttons (OK, else Yes, else the first one).
+int DefaultDialogResult(TMsgDlgButtons buttons);
+// German caption of a box type ("Warnung", "Fehler", "Information", "Bestätigen"; custom: the
+// application's name).
+QString DialogCaption(TMsgDlgType type);
+// German button text ("OK", "Abbrechen", "Ja", "Nein", "Wiederholen" ...).
+QString DialogButtonText(TMsgDlgBtn button);
+// Modal result of a button.
+int DialogButtonResult(TMsgDlgBtn button);
+
+// The application's exception display: by default an error box with the exception's message
+// (an EAbort shows nothing). The application object or a batch tool may install its own.
+class Exception;
+void ShowException(const Exception &E);
+using TExceptionDisplay = std::function<void(const Exception &E)>;
+// Installs a display (empty = back to the default) and returns the previous one.
+TExceptionDisplay SetExceptionDisplay(TExceptionDisplay display);
+
+// Convenience forms of the original framework.
+int MessageDlg(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx = 0);
+int MessageDlgCaption(const QString &Caption, const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons);
+void ShowMessage(const QString &Msg);
