@@ -165,6 +165,46 @@ void WriteVersionHeader(TWriter &Writer, const QString &Text, int Version)
     Writer.WriteInteger(Version == 0 ? KivStreamVersion : Version);
 }
 
+TComponentBytes UnpackComponentBytes(const QByteArray &Data)
+{
+    TComponentBytes result;
+    if (Data.startsWith(QByteArray(FilerSignature, 4)) || Data.startsWith(QByteArray(VersionMagic, 4))) {
+        result.Stream = Data;
+        return result;
+    }
+    TByteInput in(Data);
+    const qint32 count = in.ReadInt32();
+    result.IsBlock = true;
+    if (count <= 0) {
+        result.Empty = true;
+        return result;
+    }
+    in.NeedCount(count, 1);
+    result.Stream = Data.mid(4, count);
+    if (!result.Stream.startsWith(QByteArray(FilerSignature, 4)) && !result.Stream.startsWith(QByteArray(VersionMagic, 4)))
+        throw EReadError(RTLConsts::SInvalidImage());
+    return result;
+}
+
+QByteArray StripVersionHeader(const QByteArray &Stream, int *Version)
+{
+    TKivReader reader(Stream);
+    ReadVersionHeader(reader);
+    if (Version)
+        *Version = reader.StreamVersion();
+    return Stream.mid(reader.Position());
+}
+
+QByteArray MakeComponentBlock(const QByteArray &Stream)
+{
+    TKivWriter writer;
+    WriteVersionHeader(writer, QString(), KivStreamVersion);
+    const QByteArray content = writer.Data() + Stream;
+    QByteArray block;
+    ByteOutput::Int32(block, qint32(content.size()));
+    return block + content;
+}
+
 TComponent *ReadInto(TKivReader &Reader, TComponent *Root, TComponent *Component)
 {
     if (!Component)

@@ -76,6 +76,21 @@ TComponent *ReadComponentBlock(const QByteArray &Data, qsizetype &Position, TCom
 void WriteComponentBlock(QIODevice *Stream, TComponent *Component);
 QByteArray ComponentBlockBytes(TComponent *Component);
 
+// What a file of component bytes holds: a plain stream ("TPF0"), a stream with version header
+// ("KIV3"), or a component block (32-bit size, optional header, stream).
+struct TComponentBytes
+{
+    QByteArray Stream;   // version header (when present) and component stream
+    bool IsBlock = false;
+    bool Empty = false;  // a block of size 0
+};
+// Raises EReadError when the bytes are none of these or a block's size exceeds the data.
+TComponentBytes UnpackComponentBytes(const QByteArray &Data);
+// The version header (if any) skipped: the bare component stream, and its version.
+QByteArray StripVersionHeader(const QByteArray &Stream, int *Version = nullptr);
+// Version header with version 304 and the stream, as a block with its 32-bit size.
+QByteArray MakeComponentBlock(const QByteArray &Stream);
+
 // Without Component: reads a root component (into Root when given). With one: reads the
 // stream's component into it; its owner and parent component are the reading context, Root
 // the lookup root. Reads the signature first.

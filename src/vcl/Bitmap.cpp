@@ -34,14 +34,21 @@ TBitmap::TBitmap(int width, int height, QObject *parent) : TGraphic(parent)
 
 TBitmap::~TBitmap()
 {
+    ImageChanging();
     // The canvas paints on FImage: it has to end before the picture goes.
     delete FCanvas;
+    FCanvas = nullptr;
 }
 
 void TBitmap::ImageChanging()
 {
-    if (FCanvas)
+    // Every canvas drawing on the picture (its own, and any bound to it as a device context)
+    // lets go of the painter before the picture changes or goes away.
+    if (FCanvas) {
+        if (const auto &target = FCanvas->Target())
+            target->Kill();
         FCanvas->FreeHandle();
+    }
     FMaskedValid = false;
     FSourceData.clear();
 }

@@ -183,10 +183,12 @@ QRegion TCanvas::EffectiveClip() const
 void TCanvas::ApplyClip(QPainter *p) const
 {
     p->resetTransform();
+    // Clipping stays on (with the whole surface as clip when there is none): switching it off
+    // makes the raster engine ignore a later complex clip region.
     if (FHasBaseClip || FHasAppClip)
         p->setClipRegion(EffectiveClip());
     else
-        p->setClipping(false);
+        p->setClipRect(FTarget->Surface()->rect());
     p->setTransform(QTransform::fromTranslate(FOrigin.x(), FOrigin.y()));
     p->setBrushOrigin(-FOrigin);
 }
@@ -745,6 +747,7 @@ void TCanvas::ExcludeClipRect(const TRect &r)
 
 void TCanvas::SelectClipRegion(const QRegion *logicalRegion)
 {
+    Handle();
     if (logicalRegion) {
         FAppClip = logicalRegion->translated(FOrigin);
         FHasAppClip = true;
@@ -768,18 +771,21 @@ bool TCanvas::RectVisible(const TRect &r)
 
 void TCanvas::MoveOrigin(int dx, int dy)
 {
+    Handle();
     FOrigin += QPoint(dx, dy);
     ++FStateSerial;
 }
 
 void TCanvas::SetOrigin(const QPoint &deviceOrigin)
 {
+    Handle();
     FOrigin = deviceOrigin;
     ++FStateSerial;
 }
 
 int TCanvas::SaveState()
 {
+    Handle();
     FSaved.append(SavedState{FOrigin, FAppClip, FHasAppClip, FPenPos});
     return int(FSaved.size());
 }

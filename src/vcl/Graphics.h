@@ -461,7 +461,11 @@ protected:
     // True when the handle made by CreateHandle no longer fits (the control moved).
     virtual bool HandleStale() const { return false; }
     void SetTarget(std::shared_ptr<TCanvasTarget> target, const QPoint &origin, const QRegion *baseClip);
+
+public:
     const std::shared_ptr<TCanvasTarget> &Target() const { return FTarget; }
+
+protected:
     void Changing();
     void Changed();
 

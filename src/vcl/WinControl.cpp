@@ -44,6 +44,9 @@ TWinControl::~TWinControl()
         RemoveControl(child);
         delete child;
     }
+    // Leave the parent while this is still a windowed control.
+    if (FParent)
+        FParent->RemoveControl(this);
     focusTable().remove(this);
     if (FNativeWidget)
         delete FNativeWidget.data();
@@ -105,7 +108,10 @@ void TWinControl::RemoveControl(TControl *AControl)
     const bool destroying = ComponentState().testFlag(csDestroying);
     if (!destroying)
         AControl->InvalidateRect(TRect(0, 0, AControl->Width(), AControl->Height()));
-    if (auto *w = qobject_cast<TWinControl *>(AControl)) {
+    const auto windowed = std::find_if(FWinControls.begin(), FWinControls.end(),
+                                       [AControl](TWinControl *w) { return static_cast<TControl *>(w) == AControl; });
+    if (windowed != FWinControls.end()) {
+        TWinControl *w = *windowed;
         // The focus leaves a control that leaves the tree.
         if (TWinControl *top = TopLevel()) {
             auto it = focusTable().find(top);
