@@ -114,15 +114,12 @@ void TKivInstanceServer::Read(QLocalSocket *socket)
 bool TKivInstanceServer::HandOver(const QString &caption, const QString &command, int timeoutMs)
 {
     const QString stem = SocketStem(caption);
-    const QString own = OwnSocketName(caption);
     QDir folder(SocketFolder());
     QFileInfoList candidates = folder.entryInfoList({stem + u'*'}, QDir::System | QDir::Files | QDir::Hidden);
     // The player started last is the one a user sees on top.
     std::sort(candidates.begin(), candidates.end(),
               [](const QFileInfo &a, const QFileInfo &b) { return a.lastModified() > b.lastModified(); });
     for (const QFileInfo &info : candidates) {
-        if (info.fileName() == own)
-            continue;
         THostLink link;
         if (!link.ConnectTo(info.absoluteFilePath(), timeoutMs)) {
             if (!info.isSymLink() && info.ownerId() == ::getuid())

@@ -31,6 +31,7 @@ public:
 
     // Finds another running player with that caption, hands it the command and returns true;
     // false when none answers. Sockets left behind by ended players are removed on the way.
+    // (A player hands over before it listens itself.)
     static bool HandOver(const QString &caption, const QString &command, int timeoutMs = 3000);
 
     // The folder and the name stem of the sockets for a caption.

@@ -29,6 +29,16 @@ quint64 HostNumber(const QString &argument, qsizetype prefixLength)
     return ok ? value : 0;
 }
 
+// The switches of the command line. On Windows every argument beginning with "/" was one; here
+// absolute file names begin with "/" too, so only these names count as switches.
+bool IsSwitch(const QString &argument)
+{
+    const QString lower = argument.toLower();
+    return lower.startsWith(QLatin1String("/plugin:")) || lower.startsWith(QLatin1String("/preview:")) ||
+           lower == QLatin1String("/startpage") || lower == QLatin1String("/startpagekey") ||
+           lower == QLatin1String("/intern");
+}
+
 bool NeedsQuotes(const QString &argument)
 {
     return argument.contains(u' ') || argument.contains(u',');
@@ -44,10 +54,10 @@ TKivCommandLine ParseCommandLine(const QStringList &args, const QString &playerF
     auto arg = [&](int i) { return i < args.size() ? args.at(i) : QString(); };
 
     int i = 0;
-    if (!arg(0).isEmpty() && !arg(0).startsWith(u'/')) {
+    if (!arg(0).isEmpty() && !IsSwitch(arg(0))) {
         line.Options.ProjectFile = ProjectNameFromArgument(arg(0), playerFolder);
         i = 1;
-        if (!arg(1).isEmpty() && !arg(1).startsWith(u'/')) {
+        if (!arg(1).isEmpty() && !IsSwitch(arg(1))) {
             line.Options.WinMode = StrToIntDef(arg(1), 0);
             line.WinModeGiven = true;
             i = 2;
