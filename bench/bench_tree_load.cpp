@@ -123,6 +123,7 @@ QByteArray makeLibrary()
         TComponent owner;
         auto *item = new TKivLibControl(&owner);
         item->SetKivName(QStringLiteral("Vorlage%1").arg(i));
+        item->SetName(item->KivName());
         item->SetID(i);
         item->SetProtectedProps(QStringLiteral("Caption"));
         TBenchPage holder;

@@ -2,6 +2,7 @@
 
 #include "KivToolCommand.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 namespace kivtool {
@@ -25,6 +26,15 @@ int Fail(const QString &message)
 {
     err(message + QLatin1Char('\n'));
     return 1;
+}
+
+bool LoadFile(const QString &path, QByteArray &data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    data = file.readAll();
+    return true;
 }
 
 bool SaveFile(const QString &path, const QByteArray &data)

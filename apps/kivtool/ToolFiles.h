@@ -13,6 +13,9 @@ QString NotWritten(const QString &name);       // Datei "%s" konnte nicht geschr
 // Prints the message and a line break to standard error; returns exit status 1.
 int Fail(const QString &message);
 
+// Reads a whole file; false when it cannot be read.
+bool LoadFile(const QString &path, QByteArray &data);
+
 // Writes under a temporary name and renames, so that OUT is either whole or untouched.
 bool SaveFile(const QString &path, const QByteArray &data);
 

@@ -8,8 +8,6 @@
 #include <QImage>
 #include <QString>
 
-class TBitmap;
-
 inline constexpr int KivCursorTypeCount = 67;
 // Size of every cursor picture.
 inline constexpr int KivCursorSize = 32;
@@ -85,7 +83,8 @@ private:
     void ensurePicture();
 
     int FCursorType = 0;
-    TBitmap *FPicture = nullptr;
+    // The current type's picture with its background made transparent; null until painted.
+    QImage FPicture;
 };
 
 // The cursor host that holds Control: the first parent (or, for a library page instance

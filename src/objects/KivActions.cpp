@@ -19,7 +19,7 @@ TKivActionParams *TKivActionParams::Create(TPersistentClass Class, TComponent *O
     if (!Class)
         return nullptr;
     if (!ClassInheritsFrom(Class, &TKivActionParams::staticMetaObject))
-        throw EClassNotFound(SClassNotFound().arg(ClassNameOf(Class)));
+        throw EClassNotFound(RTLConsts::SClassNotFound().arg(ClassNameOf(Class)));
     auto *params = static_cast<TKivActionParams *>(CreateInstance(Class, nullptr));
     params->SetOwnerComponent(Owner);
     return params;

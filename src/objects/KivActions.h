@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <functional>
 
-class TControl;
+#include "vcl/Controls.h"
 
 namespace KivActionTypes {
 Q_NAMESPACE

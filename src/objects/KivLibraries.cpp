@@ -9,6 +9,7 @@
 #include "vcl/Filer.h"
 
 #include <QFile>
+#include <memory>
 
 namespace {
 
@@ -44,14 +45,21 @@ int categoryIndex(TLibCategory Category)
 
 // Reads the components of one item (each "TPF0" + component, up to a null byte) into the library
 // and returns the last one, which is the item. A name already taken in the library is replaced
-// by a unique one.
-TComponent *readLibraryItems(TKivReader &Reader, TKivLibrary *Library)
+// by the class name without "T" and the next free number (counted on over the whole file, so
+// that many equal names cost no more than a pass over the library each).
+TComponent *readLibraryItems(TKivReader &Reader, TKivLibrary *Library, int &NextNumber)
 {
     TComponent *last = nullptr;
     while (!Reader.EndOfList()) {
         std::unique_ptr<TComponent> component(Reader.ReadRootComponent(nullptr));
-        if (!component->Name().isEmpty() && Library->FindComponent(component->Name()))
-            component->SetName(UniqueName(Library, component->ClassName().mid(1)));
+        if (!component->Name().isEmpty() && Library->FindComponent(component->Name())) {
+            const QString base = component->ClassName().mid(1);
+            QString name;
+            do
+                name = base + QString::number(NextNumber++);
+            while (Library->FindComponent(name));
+            component->SetName(name);
+        }
         Library->InsertComponent(component.get());
         last = component.release();
     }
@@ -110,9 +118,10 @@ void TKivLibrary::LoadFromBytes(const QByteArray &Data)
     FFormatVersion = reader.ReadInteger();
     reader.ReadRootComponent(this);
     reader.ReadListBegin();
+    int nextNumber = 1;
     while (!reader.EndOfList()) {
         const QString folder = FFormatVersion >= LibFormatWithFolders ? reader.ReadString() : QString();
-        TComponent *last = readLibraryItems(reader, this);
+        TComponent *last = readLibraryItems(reader, this, nextNumber);
         if (auto *item = qobject_cast<TKivLibItem *>(last))
             FItems.append(TItemEntry{item, folder});
     }

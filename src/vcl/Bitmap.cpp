@@ -35,9 +35,6 @@ TBitmap::TBitmap(int width, int height, QObject *parent) : TGraphic(parent)
 TBitmap::~TBitmap()
 {
     ImageChanging();
-    // The canvas paints on FImage: it has to end before the picture goes.
-    delete FCanvas;
-    FCanvas = nullptr;
 }
 
 void TBitmap::ImageChanging()

@@ -91,6 +91,23 @@ TEST_F(LibraryFiles, TheLastComponentOfAnItemListIsTheItem)
     EXPECT_EQ(lib->Items()[0].Item->KivName(), QStringLiteral("Knopf"));
 }
 
+TEST_F(LibraryFiles, ItemsWithEqualComponentNamesAllLoad)
+{
+    QList<LibItemSpec> items;
+    for (int i = 0; i < 3; ++i) {
+        items << controlItem("Gleich", i);
+        items.last().KivName = "K" + QByteArray::number(i);
+    }
+    TKivLibraries libraries;
+    TKivLibrary *lib = libraries.OpenLibrary(write(QStringLiteral("d.tpl"), libraryFile(3001, items)), false);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(lib->Items().size(), 3);
+    EXPECT_EQ(lib->Items()[0].Item->Name(), QStringLiteral("Gleich"));
+    EXPECT_EQ(lib->Items()[1].Item->Name(), QStringLiteral("KivLibControl1"));
+    EXPECT_EQ(lib->Items()[2].Item->Name(), QStringLiteral("KivLibControl2"));
+    EXPECT_EQ(lib->Items()[2].Item->KivName(), QStringLiteral("K2"));
+}
+
 TEST_F(LibraryFiles, EmptyListAndEmptyName)
 {
     TKivLibraries libraries;
