@@ -5,6 +5,7 @@
 #include "Filer.h"
 
 #include "BmpCodec.h"
+#include "Filer.h"
 #include "GIFImage.h"
 #include "GraphicFormats.h"
 #include "IcoCodec.h"
@@ -62,6 +63,14 @@ void TGraphic::DefineProperties(TFiler *Filer)
 QImage TGraphic::ToImage()
 {
     return {};
+}
+
+void TGraphic::DefineProperties(TFiler *Filer)
+{
+    TPersistent::DefineProperties(Filer);
+    Filer->DefineBinaryProperty(
+        QStringLiteral("Data"), [this](const QByteArray &data) { ReadData(data); },
+        [this]() { return WriteData(); }, !Empty());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -528,6 +528,9 @@ public:
     virtual QByteArray WriteData();
     // The class name a picture writes in front of the data (a class may answer to an older name).
     virtual QString GraphicClassName() const { return ClassName(); }
+    // A graphic streamed as a property of its own (a form's icon, a button's glyph) keeps its
+    // data in the binary property "Data" (ReadData / WriteData).
+    void DefineProperties(TFiler *Filer) override;
     // The picture as it is drawn at its own size (RGB32 or premultiplied ARGB); null if none.
     virtual QImage ToImage();
     // A graphic held by a published property (a form's Icon) streams as the binary "Data".

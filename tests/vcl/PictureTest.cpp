@@ -37,6 +37,20 @@ private:
     TPicture *FPicture;
 };
 
+// A component with a bitmap of its own (as a button's glyph).
+class TGlyphHolder : public TComponent
+{
+    Q_OBJECT
+    Q_PROPERTY(TBitmap *Glyph READ Glyph WRITE SetGlyph)
+public:
+    explicit TGlyphHolder(TComponent *AOwner = nullptr) : TComponent(AOwner), FGlyph(new TBitmap(this)) {}
+    TBitmap *Glyph() const { return FGlyph; }
+    void SetGlyph(TBitmap *value) { FGlyph->Assign(value); }
+
+private:
+    TBitmap *FGlyph;
+};
+
 namespace {
 
 QImage sample(int w = 6, int h = 4, bool alpha = false)
@@ -170,6 +184,20 @@ TEST(Picture, EveryGraphicClassRoundTripsThroughTheDataProperty)
         EXPECT_TRUE(sameImage(read->ToImage(), holder.Picture()->Graphic()->ToImage()));
         EXPECT_EQ(ComponentToBytes(&copy), stream);
     }
+}
+
+TEST(Picture, GraphicAsAPropertyOfItsOwnStreamsItsData)
+{
+    TGlyphHolder holder;
+    holder.setObjectName("Button");
+    const QByteArray empty = ComponentToBytes(&holder);
+    EXPECT_FALSE(empty.contains("Glyph.Data"));
+    holder.Glyph()->LoadFromData(eightBitBmp());
+    const QByteArray stream = ComponentToBytes(&holder);
+    EXPECT_TRUE(stream.contains("Glyph.Data"));
+    TGlyphHolder copy;
+    BytesToComponent(stream, &copy);
+    EXPECT_EQ(copy.Glyph()->SaveToData(), eightBitBmp());
 }
 
 TEST(Picture, DataOfEveryVersionReads)
