@@ -62,7 +62,7 @@ QStringList LoadedTree(const QByteArray &TreeFile)
         out << QString(node->Level() * 2, u' ') + node->Text() + QStringLiteral(" = ")
                    + (component ? ComponentToText(component) : QStringLiteral("-"));
     }
-    return out + warnings(recorder);
+    return (out + warnings(recorder)).join(u'\n').split(u'\n');
 }
 
 QStringList LoadedLibrary(const QByteArray &LibraryFile)
@@ -78,13 +78,15 @@ QStringList LoadedLibrary(const QByteArray &LibraryFile)
     out << QStringLiteral("format %1").arg(library.FormatVersion());
     for (const TKivLibrary::TItemEntry &entry : library.Items()) {
         // The item writes its source from the component it loaded: the component as loaded.
+        TComponent *component = nullptr;
         if (auto *item = qobject_cast<TKivLibComponent *>(entry.Item))
-            item->GetComponent();
-        out << QStringLiteral("item in '%1'").arg(entry.Folder);
+            component = item->GetComponent();
+        out << QStringLiteral("item in '%1': ").arg(entry.Folder)
+                   + (component ? ComponentToText(component) : QStringLiteral("no component"));
     }
     // The library with its items (which it owns and so writes as its children).
     out << ComponentToText(&library);
-    return out + warnings(recorder);
+    return (out + warnings(recorder)).join(u'\n').split(u'\n');
 }
 
 void CompareProjects(const QString &Original, const QString &Rebuilt, QStringList &Failures, int *Compared)
@@ -100,8 +102,17 @@ void CompareProjects(const QString &Original, const QString &Rebuilt, QStringLis
         const QByteArray a = PlainFile(Original + u'/' + name);
         const QByteArray b = PlainFile(Rebuilt + u'/' + name);
         const bool tree = name.endsWith(QLatin1String(".tup"));
-        const QStringList la = tree ? LoadedTree(a) : LoadedLibrary(a);
-        const QStringList lb = tree ? LoadedTree(b) : LoadedLibrary(b);
+        // Loaded twice, the original shows which values do not come from the file (pages get
+        // a random ID when they have none); those are left out of the comparison.
+        QStringList la = tree ? LoadedTree(a) : LoadedLibrary(a);
+        const QStringList again = tree ? LoadedTree(a) : LoadedLibrary(a);
+        QStringList lb = tree ? LoadedTree(b) : LoadedLibrary(b);
+        if (la.size() == again.size() && la.size() == lb.size()) {
+            for (qsizetype i = 0; i < la.size(); ++i) {
+                if (la[i] != again[i])
+                    la[i] = lb[i] = QStringLiteral("<not from the file>");
+            }
+        }
         if (la != lb) {
             Failures << name + QStringLiteral(" loads differently:\n--- original\n") + la.join(u'\n')
                             + QStringLiteral("\n--- rebuilt\n") + lb.join(u'\n');

@@ -8,6 +8,7 @@
 
 namespace kivtest {
 
+// Line by line, so that a comparison can leave single values out.
 QStringList LoadedTree(const QByteArray &TreeFile);
 QStringList LoadedLibrary(const QByteArray &LibraryFile);
 // The file's content, unpacked when it is a "TUCL" file.

@@ -308,3 +308,24 @@ TEST_F(ProjectRoundTrip, ExtractAndBuildGiveTheSameComponentsAndFiles)
         EXPECT_TRUE(failures[0].startsWith(QString::fromLatin1(c.seenIn)));
     }
 }
+
+TEST(DemoRoundTrip, ExtractAndBuildGiveTheSameComponents)
+{
+    const QString demo = QStringLiteral(KIV_BINARY_DIR "/examples/demo");
+    ASSERT_TRUE(QFileInfo::exists(demo + QStringLiteral("/Demo.tpj")));
+    QTemporaryDir dir;
+    TSourceMessages messages;
+    ASSERT_TRUE(ExtractProject(demo + QStringLiteral("/Demo.tpj"), dir.filePath(QStringLiteral("src")), messages));
+    EXPECT_TRUE(messages.isEmpty()) << MessageLine(messages.value(0)).toStdString();
+    ASSERT_TRUE(BuildProject(dir.filePath(QStringLiteral("src")), dir.filePath(QStringLiteral("out")), false, messages));
+    QStringList failures;
+    int compared = 0;
+    kivtest::CompareProjects(demo, dir.filePath(QStringLiteral("out")), failures, &compared);
+    EXPECT_EQ(compared, 3); // Demo.tup, Modul.tup, Demo.tpl
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    // The extracted sources are the demo's own, apart from the comments of the indexes.
+    for (const char *name : {"Demo.pages/Start.txt", "Demo.items/Kopfzeile.txt", "Modul.tree"})
+        EXPECT_EQ(kivtest::readAll(dir.filePath(QStringLiteral("src/")) + QString::fromLatin1(name)),
+                  kivtest::readAll(QStringLiteral(KIV_SOURCE_DIR "/examples/demo/") + QString::fromLatin1(name)))
+            << name;
+}
