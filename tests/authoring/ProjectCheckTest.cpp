@@ -134,4 +134,16 @@ TEST_F(Check, EveryProblemWithItsNode)
     EXPECT_TRUE(broken[2].contains(QStringLiteral("keine Startseite")));
 }
 
+TEST(CheckDemo, TheDemoLoadsWithoutAnyProblem)
+{
+    // In this executable the check's tests may register a stand-in under that name.
+    const TPersistentClass root = GetClass(QStringLiteral("TKivProject"));
+    if (!root || ClassNameOf(root) != QLatin1String("TKivProject"))
+        GTEST_SKIP() << "the project root class is not part of the player yet";
+    TSourceMessages messages;
+    EXPECT_TRUE(CheckProject(QStringLiteral(KIV_BINARY_DIR "/examples/demo/Demo.tpj"), messages));
+    for (const TSourceMessage &m : messages)
+        ADD_FAILURE() << MessageLine(m).toStdString();
+}
+
 #include "ProjectCheckTest.moc"
