@@ -13,6 +13,19 @@ function(kiv_add_layer name)
   add_library(kiv_${name} STATIC ${sources})
   target_include_directories(kiv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(kiv_${name} PUBLIC ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY KIV_LAYERS kiv_${name})
+endfunction()
+
+# kiv_link_all_layers(TARGET): links every layer library whole, so that each unit's class
+# registration (KIV_REGISTER_CLASSES) runs at start even when nothing calls into that unit;
+# the stream reader creates classes by name only.
+function(kiv_link_all_layers target)
+  get_property(layers GLOBAL PROPERTY KIV_LAYERS)
+  target_link_libraries(${target} PRIVATE ${layers})
+  # The object files themselves come first, so the archives add nothing twice.
+  foreach(layer ${layers})
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${layer}>)
+  endforeach()
 endfunction()
 
 # kiv_add_tests(LAYER DEPS ...): one GoogleTest executable per tests/ folder.

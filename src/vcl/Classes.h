@@ -12,9 +12,12 @@
 //   - components: constructor `explicit TFoo(TComponent *AOwner = nullptr)`;
 //     other persistents: a default-constructible constructor (`TFoo(QObject *parent = nullptr)`);
 //     collection items: `explicit TFooItem(TCollection *Collection = nullptr)`;
-//   - register it once by name: `KIV_REGISTER_CLASSES(TFoo)` in its .cpp (and end that .cpp with
-//     `#include "moc_Foo.cpp"` so the registration is linked whenever the class is);
+//   - register it once by name: `KIV_REGISTER_CLASSES(TFoo)` in its .cpp. The programs link every
+//     layer whole (kiv_link_all_layers), so such registrations always run there; a test calls
+//     RegisterClasses<TFoo>() itself;
 //   - published properties as Q_PROPERTY in stream order, defaults/stored as described below.
+// Streaming itself: Filer.h (TReader/TWriter, ComponentToBytes/BytesToComponent), the text form
+// in ObjectText.h; the program's blocks, TKivReader and CloneComponent in projectfiles/KivStream.h.
 // Exceptions are in SysUtils.h (Exception and the E... family, German messages in RTLConsts.h);
 // every user-visible box goes through Dialogs.h (MessageDlg / DialogService(); tests install a
 // TDialogRecorder). Properties by name and dotted path, and their text form: TypInfo.h.
@@ -33,7 +36,10 @@
 //     char / QChar                          char
 //     bool                                  boolean      (false/true value types)
 //     a Q_ENUM                              enumeration  (identifier = enumerator name, e.g. tpmNormal;
-//                                                         enumerator values are the ordinals 0, 1, 2 ...)
+//                                                         enumerator values are the ordinals 0, 1, 2 ...;
+//                                                         an enum shared by several classes lives in a
+//                                                         Q_NAMESPACE with Q_ENUM_NS, and the Q_PROPERTY
+//                                                         names it fully qualified)
 //     a Q_FLAG (QFlags of a Q_ENUM)         set          (element names; element value = 1 << ordinal)
 //     double                                extended float;  float: single;  TDateTime: date;
 //     Currency                              currency
@@ -376,7 +382,7 @@ void RegisterClass()
     RegisterClassFactory(&T::staticMetaObject, [](TComponent *Owner) -> TPersistent * {
         if constexpr (std::is_base_of_v<TComponent, T>)
             return new T(Owner);
-        else if constexpr (std::is_constructible_v<T, TCollection *>)
+        else if constexpr (std::is_base_of_v<TCollectionItem, T>)
             return new T(static_cast<TCollection *>(nullptr));
         else {
             (void)Owner;

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "SysUtils.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -191,4 +193,30 @@ int MessageDlg(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, 
 void ShowMessage(const QString &Msg)
 {
     MessageDlgCaption(QCoreApplication::applicationName(), Msg, mtCustom, mbOK);
+}
+
+namespace {
+TExceptionDisplay &exceptionDisplay()
+{
+    static TExceptionDisplay display;
+    return display;
+}
+} // namespace
+
+void ShowException(const Exception &E)
+{
+    if (dynamic_cast<const EAbort *>(&E))
+        return;
+    if (exceptionDisplay()) {
+        exceptionDisplay()(E);
+        return;
+    }
+    MessageDlgCaption(QCoreApplication::applicationName(), E.Message(), mtError, mbOK);
+}
+
+TExceptionDisplay SetExceptionDisplay(TExceptionDisplay display)
+{
+    TExceptionDisplay previous = std::move(exceptionDisplay());
+    exceptionDisplay() = std::move(display);
+    return previous;
 }

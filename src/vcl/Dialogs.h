@@ -106,6 +106,14 @@ QString DialogButtonText(TMsgDlgBtn button);
 // Modal result of a button.
 int DialogButtonResult(TMsgDlgBtn button);
 
+// The application's exception display: by default an error box with the exception's message
+// (an EAbort shows nothing). The application object or a batch tool may install its own.
+class Exception;
+void ShowException(const Exception &E);
+using TExceptionDisplay = std::function<void(const Exception &E)>;
+// Installs a display (empty = back to the default) and returns the previous one.
+TExceptionDisplay SetExceptionDisplay(TExceptionDisplay display);
+
 // Convenience forms of the original framework.
 int MessageDlg(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx = 0);
 int MessageDlgCaption(const QString &Caption, const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons);

@@ -441,7 +441,11 @@ TComponent *TReader::ReadRootComponent(TComponent *Root)
     TComponent *result = Root;
     std::unique_ptr<TComponent> created;
     if (!result) {
-        created.reset(::CreateComponent(FindComponentClass(className), nullptr));
+        // The root goes through the same class lookup and creation hooks as every component.
+        FOwner = nullptr;
+        created.reset(CreateComponent(FindComponentClass(className), flags));
+        if (!created)
+            throw EClassNotFound(SClassNotFound().arg(className));
         result = created.get();
     }
     try {
@@ -643,11 +647,14 @@ void TReader::ReadProperty(TPersistent *AInstance)
             throw EReadError(QStringLiteral("Fehler beim Lesen von %1.%2: %3").arg(name, propPath, e.Message()));
         }
     } catch (const EReadError &e) {
-        if (!FCanHandleExcepts || !Error(e.Message()))
+        if (!FCanHandleExcepts)
             throw;
-        // Handled: go on after this property's value, however far reading it had got.
+        // Only a value that can be stepped over is a property error; when even that fails the
+        // stream itself is broken (ends early, unknown value type) and reading ends here.
         FInput.SetPosition(valueStart);
         SkipValue();
+        if (!Error(e.Message()))
+            throw;
     }
 }
 

@@ -1,4 +1,7 @@
 #pragma once
+// The exception class family of the framework, and number and blank handling with the
+// framework's rules shared by every reader of text values.
+//
 // The exception class family of the framework. Every loading and conversion error is one of
 // these; the application's exception display shows Message(). Catch `Exception` to catch the
 // family (as the original framework's `on E: Exception do`), never std::exception.
@@ -61,8 +64,6 @@ KIV_DECLARE_EXCEPTION(EParserError, Exception)
 
 // ASCII identifier test of the framework: a letter or "_", then letters, digits or "_".
 bool IsValidIdent(const QString &ident);
-
-// Number and blank handling with the framework's rules, shared by every reader of text values.
 
 namespace kiv {
 

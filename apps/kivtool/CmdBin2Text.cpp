@@ -1,0 +1,33 @@
+// kivtool bin2text FILE: the text form of a binary component stream or component block.
+#include "ComponentFiles.h"
+#include "KivToolCommand.h"
+
+#include "projectfiles/KivStream.h"
+#include "vcl/ObjectText.h"
+
+#include <cstdio>
+
+static int runBin2Text(const QStringList &args)
+{
+    if (args.size() != 1) {
+        kivtool::err(QStringLiteral("usage: kivtool bin2text FILE\n"));
+        return 2;
+    }
+    QByteArray data;
+    if (!kivtool::readFile(args.first(), data))
+        return 1;
+    try {
+        const TComponentBytes bytes = UnpackComponentBytes(data);
+        if (bytes.Empty)
+            return 0;
+        const QByteArray text = ObjectBinaryToText(StripVersionHeader(bytes.Stream));
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+        return 0;
+    } catch (const Exception &e) {
+        kivtool::err(QStringLiteral("kivtool: %1: %2\n").arg(args.first(), e.Message()));
+        return 1;
+    }
+}
+
+KIVTOOL_COMMAND(bin2text, "bin2text FILE",
+                "print the text form of a binary component stream or component block", runBin2Text)

@@ -1,0 +1,33 @@
+// kivtool text2bin IN OUT [--block]: text form to a binary component stream or block.
+#include "ComponentFiles.h"
+#include "KivToolCommand.h"
+
+#include "projectfiles/KivStream.h"
+#include "vcl/ObjectText.h"
+
+static int runText2Bin(const QStringList &args)
+{
+    QStringList files = args;
+    const bool block = files.removeAll(QStringLiteral("--block")) > 0;
+    if (files.size() != 2) {
+        kivtool::err(QStringLiteral("usage: kivtool text2bin IN OUT [--block]\n"));
+        return 2;
+    }
+    QByteArray text;
+    if (!kivtool::readFile(files.at(0), text))
+        return 1;
+    QByteArray binary;
+    try {
+        binary = ObjectTextToBinary(QString::fromUtf8(text));
+    } catch (const Exception &e) {
+        kivtool::err(QStringLiteral("kivtool: %1: %2\n").arg(files.at(0), e.Message()));
+        return 1;
+    }
+    if (block)
+        binary = MakeComponentBlock(binary);
+    return kivtool::writeFile(files.at(1), binary) ? 0 : 1;
+}
+
+KIVTOOL_COMMAND(text2bin, "text2bin IN OUT [--block]",
+                "convert the text form to a binary component stream (--block: a component block, version 304)",
+                runText2Bin)
