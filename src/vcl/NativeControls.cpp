@@ -71,6 +71,7 @@ void TNativeControl::attachWidget(QWidget *widget)
     for (QWidget *w : watched)
         w->installEventFilter(FInput);
     SetNativeWidget(widget);
+    WidgetReady();
 }
 
 void TNativeControl::ShowingChanged()

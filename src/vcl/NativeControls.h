@@ -32,6 +32,8 @@ public:
 protected:
     // Builds the widget from the control's state and connects its signals.
     virtual QWidget *CreateWidget() = 0;
+    // The widget is in place (state that needs a placed widget, such as a selection, goes now).
+    virtual void WidgetReady() {}
     // Keys the widget handles itself rather than the form (Tab, Return, Escape).
     virtual bool WantsKey(quint16 Key, TShiftState Shift) const;
     // The widget that has the focus and takes the keys (the widget itself by default).

@@ -189,8 +189,6 @@ QWidget *TCustomEdit::CreateWidget()
         line->setText(WidgetText());
     else
         static_cast<QTextEdit *>(widget)->setPlainText(WidgetText());
-    // The selection is set once the widget is in place (it needs the text first).
-    QMetaObject::invokeMethod(this, [this] { PushSelection(); }, Qt::QueuedConnection);
     return widget;
 }
 

@@ -83,6 +83,7 @@ public:
 
 protected:
     QWidget *CreateWidget() override;
+    void WidgetReady() override { PushSelection(); }
     QWidget *FocusWidget(QWidget *widget) const override;
     bool WantsKey(quint16 Key, TShiftState Shift) const override;
     void ApplyColors(QWidget *widget) override;
