@@ -240,6 +240,23 @@ void TNativeControl::deliverMouse(QObject *watched, QEvent *event)
         DblClick();
 }
 
+namespace {
+
+// Offers a dialog key to every control of the form until one takes it.
+bool sendDialogKey(TWinControl *parent, quint16 vk)
+{
+    bool taken = false;
+    parent->ForEachControl(
+        [&](TControl *c) {
+            if (!taken && c->Perform(CM_DIALOGKEY, vk) != 0)
+                taken = true;
+        },
+        true);
+    return taken;
+}
+
+} // namespace
+
 bool TNativeControl::deliverKey(QEvent *event)
 {
     auto *key = static_cast<QKeyEvent *>(event);
@@ -275,8 +292,14 @@ bool TNativeControl::deliverKey(QEvent *event)
         Perform(m);
         if (!self || m.Result != 0)
             return true;
-        if (!WantsKey(vk, shift) && vk != VK_TAB)
+        if (!WantsKey(vk, shift) && vk != VK_TAB) {
+            // Return and Escape the control leaves alone go to the form's default and cancel
+            // buttons.
+            if ((vk == VK_RETURN || vk == VK_ESCAPE) && shift == TShiftState())
+                if (TWinControl *top = TopLevel())
+                    sendDialogKey(top, vk);
             return true;
+        }
     }
     // Characters: OnKeyPress may swallow or replace them.
     const QString text = key->text();
