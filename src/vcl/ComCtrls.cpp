@@ -671,8 +671,9 @@ void TCustomTreeView::updateItem(TTreeNode *node)
     item->setChildIndicatorPolicy(node->HasChildren() ? QTreeWidgetItem::ShowIndicator
                                                       : QTreeWidgetItem::DontShowIndicatorWhenChildless);
     const int index = node->Selected() && node->SelectedIndex() >= 0 ? node->SelectedIndex() : node->ImageIndex();
-    if (FImages && index >= 0 && index < FImages->Count())
-        item->setIcon(0, QIcon(QPixmap::fromImage(FImages->ImageAt(index))));
+    TCustomImageList *images = imageList();
+    if (images && index >= 0 && index < images->Count())
+        item->setIcon(0, QIcon(QPixmap::fromImage(images->ImageAt(index))));
     else
         item->setIcon(0, QIcon());
 }
@@ -807,6 +808,11 @@ void TCustomTreeView::SetHotTrack(bool v)
 TComponent *TCustomTreeView::Images() const
 {
     return FImages.data();
+}
+
+TCustomImageList *TCustomTreeView::imageList() const
+{
+    return qobject_cast<TCustomImageList *>(FImages.data());
 }
 
 void TCustomTreeView::SetImages(TComponent *v)

@@ -335,8 +335,10 @@ private:
 
     TTreeNodes *FItems;
     QHash<TTreeNode *, QTreeWidgetItem *> FItemOf;
-    QPointer<TCustomImageList> FImages;
-    QPointer<TCustomImageList> FStateImages;
+    // Image lists (held as components: a list being freed is no image list any more).
+    QPointer<TComponent> FImages;
+    QPointer<TComponent> FStateImages;
+    TCustomImageList *imageList() const;
     bool FAutoExpand = false;
     int FChangeDelay = 0;
     bool FHideSelection = true;
