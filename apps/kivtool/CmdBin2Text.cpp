@@ -1,5 +1,5 @@
 // kivtool bin2text FILE: the text form of a binary component stream or component block.
-#include "ComponentFiles.h"
+#include "ToolFiles.h"
 #include "KivToolCommand.h"
 
 #include "projectfiles/KivStream.h"
@@ -14,8 +14,8 @@ static int runBin2Text(const QStringList &args)
         return 2;
     }
     QByteArray data;
-    if (!kivtool::readFile(args.first(), data))
-        return 1;
+    if (!kivtool::LoadFile(args.first(), data))
+        return kivtool::Fail(kivtool::MissingFile(args.first()));
     try {
         const TComponentBytes bytes = UnpackComponentBytes(data);
         if (bytes.Empty)

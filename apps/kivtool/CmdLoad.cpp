@@ -1,6 +1,6 @@
 // kivtool load FILE: reads a component stream or block as the player does, with every class the
 // player registers, and prints what was loaded; each reading warning goes to standard error.
-#include "ComponentFiles.h"
+#include "ToolFiles.h"
 #include "KivToolCommand.h"
 
 #include "projectfiles/KivStream.h"
@@ -15,8 +15,8 @@ static int runLoad(const QStringList &args)
         return 2;
     }
     QByteArray data;
-    if (!kivtool::readFile(args.first(), data))
-        return 1;
+    if (!kivtool::LoadFile(args.first(), data))
+        return kivtool::Fail(kivtool::MissingFile(args.first()));
 
     // Every box the reading raises is printed as it would be shown; nothing waits for a click.
     TDialogRecorder boxes;

@@ -1,5 +1,5 @@
 // kivtool text2bin IN OUT [--block]: text form to a binary component stream or block.
-#include "ComponentFiles.h"
+#include "ToolFiles.h"
 #include "KivToolCommand.h"
 
 #include "projectfiles/KivStream.h"
@@ -14,8 +14,8 @@ static int runText2Bin(const QStringList &args)
         return 2;
     }
     QByteArray text;
-    if (!kivtool::readFile(files.at(0), text))
-        return 1;
+    if (!kivtool::LoadFile(files.at(0), text))
+        return kivtool::Fail(kivtool::MissingFile(files.at(0)));
     QByteArray binary;
     try {
         binary = ObjectTextToBinary(QString::fromUtf8(text));
@@ -25,7 +25,7 @@ static int runText2Bin(const QStringList &args)
     }
     if (block)
         binary = MakeComponentBlock(binary);
-    return kivtool::writeFile(files.at(1), binary) ? 0 : 1;
+    return kivtool::SaveFile(files.at(1), binary) ? 0 : kivtool::Fail(kivtool::NotWritten(files.at(1)));
 }
 
 KIVTOOL_COMMAND(text2bin, "text2bin IN OUT [--block]",

@@ -309,7 +309,7 @@ TPersistent *ComponentFromText(const QString &Text, TPersistent *Target)
     const QByteArray binary = ObjectTextToBinary(Text);
     TKivReader reader(binary);
     auto *component = qobject_cast<TComponent *>(Target);
-    if (!Target || (component && isForm(component)))
+    if (!Target || (component && (isForm(component) || !component->Owner())))
         return reader.ReadRootComponent(component);
     if (component)
         return ReadInto(reader, component->Owner(), component);

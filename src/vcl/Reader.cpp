@@ -823,8 +823,10 @@ void TReader::FixupReferences()
             if (TComponent *globalRoot = FindGlobalComponent(rootName))
                 target = dot < 0 ? globalRoot : FindNestedComponent(globalRoot, name.mid(dot + 1));
             if (!target) {
-                // Another root not loaded yet: resolved when it is.
-                globalFixups().append(GlobalFixup{f.Instance, f.Info, rootName, dot < 0 ? QString() : name.mid(dot + 1)});
+                // "Root.Name" of another root not loaded yet: resolved when it is. A plain name
+                // that is nowhere stays unassigned.
+                if (dot > 0)
+                    globalFixups().append(GlobalFixup{f.Instance, f.Info, rootName, name.mid(dot + 1)});
                 continue;
             }
         }

@@ -342,11 +342,12 @@ void TWindowHost::resizeEvent(QResizeEvent *event)
 void TWindowHost::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
-    if (FSyncing)
+    // Only moves made by the user or the window manager; our own follow the control already.
+    if (FSyncing || !event->spontaneous())
         return;
     FSyncing = true;
     try {
-        FControl->SetBounds(x(), y(), FControl->Width(), FControl->Height());
+        FControl->SetBounds(event->pos().x(), event->pos().y(), FControl->Width(), FControl->Height());
     } catch (...) {
         HandleMessageException(FControl);
     }
@@ -558,6 +559,7 @@ void TWindowHost::UpdateCursor(const QPoint &clientPos)
 
 void TWindowHost::mousePressEvent(QMouseEvent *event)
 {
+    FButtonDown = true;
     SetKeyboardShiftState(shiftOf(event->modifiers(), event->buttons()));
     if (OnMouseInput)
         OnMouseInput();
@@ -588,6 +590,7 @@ void TWindowHost::mousePressEvent(QMouseEvent *event)
 
 void TWindowHost::mouseReleaseEvent(QMouseEvent *event)
 {
+    FButtonDown = event->buttons() != Qt::NoButton;
     SetKeyboardShiftState(shiftOf(event->modifiers(), event->buttons()));
     const QPoint pos = event->position().toPoint();
     if (FDragControl) {
@@ -609,9 +612,12 @@ void TWindowHost::mouseReleaseEvent(QMouseEvent *event)
     TrackHover(pos);
 }
 
-void TWindowHost::mouseDoubleClickEvent(QMouseEvent *)
+void TWindowHost::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    // Double clicks are recognised from the presses themselves (mousePressEvent).
+    // Double clicks are recognised from the presses themselves; Qt may hand the second press
+    // over as a double-click event only, which then counts as that press.
+    if (!FButtonDown)
+        mousePressEvent(event);
 }
 
 void TWindowHost::mouseMoveEvent(QMouseEvent *event)

@@ -92,6 +92,7 @@ private:
     quint64 FLastPressTime = 0;
     QPoint FLastPressPos;
     bool FLastWasDouble = false;
+    bool FButtonDown = false;
     // Moving or sizing by a non-client hit-test answer.
     QPointer<TWinControl> FDragControl;
     int FDragHit = 0;

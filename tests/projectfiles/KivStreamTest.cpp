@@ -289,6 +289,12 @@ TEST_F(KivStream, TextFormCopiesComponentsAndPlainObjects)
     EXPECT_EQ(back.FText, QStringLiteral("Hallo"));
     EXPECT_EQ(back.FNumber, 3);
 
+    // Into a component without owner: read as root, keeping the stream's name.
+    TKivButton loose;
+    ComponentFromText(text, &loose);
+    EXPECT_EQ(loose.Name(), QStringLiteral("Button1"));
+    EXPECT_EQ(loose.FValue, 42);
+
     // Without target: a new root.
     std::unique_ptr<TPersistent> fresh(ComponentFromText(ComponentToText(&owner)));
     auto *freshRoot = qobject_cast<TStreamTestComp *>(fresh.get());

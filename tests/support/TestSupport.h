@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QString>
 
+#include "QtPrinters.h"
+
 namespace kivtest {
 
 inline QByteArray readAll(const QString &path)

@@ -4,6 +4,13 @@
 #include "vcl/WindowHost.h"
 
 #include <QWindow>
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace kivtest {
 

@@ -1,0 +1,46 @@
+#include "ToolFiles.h"
+
+#include "KivToolCommand.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace kivtool {
+
+QString MissingFile(const QString &name)
+{
+    return QStringLiteral("Datei \"%1\" nicht gefunden!").arg(name);
+}
+
+QString NotDecompressed(const QString &name)
+{
+    return QStringLiteral("Datei \"%1\" konnte nicht dekomprimiert werden!").arg(name);
+}
+
+QString NotWritten(const QString &name)
+{
+    return QStringLiteral("Datei \"%1\" konnte nicht geschrieben werden!").arg(name);
+}
+
+int Fail(const QString &message)
+{
+    err(message + QLatin1Char('\n'));
+    return 1;
+}
+
+bool LoadFile(const QString &path, QByteArray &data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    data = file.readAll();
+    return true;
+}
+
+bool SaveFile(const QString &path, const QByteArray &data)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+}
+
+} // namespace kivtool

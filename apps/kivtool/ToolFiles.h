@@ -1,0 +1,22 @@
+#pragma once
+// File handling shared by the kivtool subcommands that read and write project files.
+#include <QByteArray>
+#include <QString>
+
+namespace kivtool {
+
+// The German messages the player shows for the same failures.
+QString MissingFile(const QString &name);      // Datei "%s" nicht gefunden!
+QString NotDecompressed(const QString &name);  // Datei "%s" konnte nicht dekomprimiert werden!
+QString NotWritten(const QString &name);       // Datei "%s" konnte nicht geschrieben werden!
+
+// Prints the message and a line break to standard error; returns exit status 1.
+int Fail(const QString &message);
+
+// Reads a whole file; false when it cannot be read.
+bool LoadFile(const QString &path, QByteArray &data);
+
+// Writes under a temporary name and renames, so that OUT is either whole or untouched.
+bool SaveFile(const QString &path, const QByteArray &data);
+
+} // namespace kivtool
