@@ -4,7 +4,6 @@
 #include "SysUtils.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QSaveFile>
 
 // The canvas of a bitmap draws straight into the bitmap's picture.
@@ -48,6 +47,7 @@ void TBitmap::ImageChanging()
         FCanvas->FreeHandle();
     }
     FMaskedValid = false;
+    FSourceData.clear();
 }
 
 TCanvas *TBitmap::Canvas()
@@ -56,6 +56,7 @@ TCanvas *TBitmap::Canvas()
         FCanvas = new TBitmapCanvas(this);
     // Anything drawn through the canvas changes the picture.
     FMaskedValid = false;
+    FSourceData.clear();
     return FCanvas;
 }
 
@@ -64,6 +65,7 @@ void TBitmap::Assign(TPersistent *Source)
     if (auto *b = qobject_cast<TBitmap *>(Source)) {
         ImageChanging();
         FImage = b->FImage.copy();
+        FSourceData = b->FSourceData;
         FPixelFormat = b->FPixelFormat;
         FTransparent = b->FTransparent;
         FTransparentColor = b->FTransparentColor;
@@ -185,20 +187,17 @@ void TBitmap::Draw(TCanvas *canvas, const TRect &r)
 
 void TBitmap::LoadFromFile(const QString &fileName)
 {
-    QImageReader reader(fileName);
-    QImage image = reader.read();
-    if (image.isNull())
-        throw EInvalidGraphic(QStringLiteral("Bitmap ist ungültig: %1").arg(QFileInfo(fileName).fileName()));
-    SetImage(image);
+    TGraphic::LoadFromFile(fileName);
 }
 
 void TBitmap::SaveToFile(const QString &fileName)
 {
-    QSaveFile file(fileName);
     const QString suffix = QFileInfo(fileName).suffix().toLower();
-    const QByteArray format = suffix.isEmpty() ? QByteArray("BMP") : suffix.toLatin1();
-    // Bitmap files of the original are 24 bits per pixel.
-    const QImage out = format == "bmp" || format == "BMP" ? FImage.convertToFormat(QImage::Format_RGB888) : FImage;
-    if (!file.open(QIODevice::WriteOnly) || !out.save(&file, format.constData()) || !file.commit())
+    if (suffix.isEmpty() || suffix == QLatin1String("bmp")) {
+        TGraphic::SaveToFile(fileName);
+        return;
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || !FImage.save(&file, suffix.toLatin1().constData()) || !file.commit())
         throw EFCreateError(QStringLiteral("Datei %1 kann nicht erstellt werden").arg(fileName));
 }

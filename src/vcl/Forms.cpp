@@ -87,24 +87,6 @@ void TControlScrollBar::Assign(TPersistent *Source)
     TPersistent::Assign(Source);
 }
 
-TIcon::TIcon(QObject *parent) : TPersistent(parent) {}
-
-void TIcon::Assign(TPersistent *Source)
-{
-    if (auto *i = qobject_cast<TIcon *>(Source)) {
-        FData = i->FData;
-        return;
-    }
-    TPersistent::Assign(Source);
-}
-
-void TIcon::DefineProperties(TFiler *Filer)
-{
-    Filer->DefineBinaryProperty(
-        QStringLiteral("Data"), [this](const QByteArray &data) { FData = data; }, [this] { return FData; },
-        !FData.isEmpty());
-}
-
 // ---------------------------------------------------------------------------------------------
 TCustomForm::TCustomForm(TComponent *AOwner)
     : TWinControl(AOwner),

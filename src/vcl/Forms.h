@@ -2,6 +2,7 @@
 // The Forms unit: forms (top-level or placed in another control), modal forms, the application
 // object (title, message loop, idle handler, exception display, hints) and the screen object.
 #include "Controls.h"
+#include "Icon.h"
 #include "SysUtils.h"
 
 #include <QPointer>
@@ -127,21 +128,6 @@ public:
     int FThumbSize = 0;
     bool FTracking = false;
     bool FVisible = true;
-};
-
-// The icon of a form: its file bytes are kept as they were read.
-class TIcon : public TPersistent
-{
-    Q_OBJECT
-public:
-    explicit TIcon(QObject *parent = nullptr);
-    void Assign(TPersistent *Source) override;
-    void DefineProperties(TFiler *Filer) override;
-    const QByteArray &Data() const { return FData; }
-    void SetData(const QByteArray &data) { FData = data; }
-
-private:
-    QByteArray FData;
 };
 
 enum TFormStateItem : unsigned { fsCreating = 1u << 0, fsVisible = 1u << 1, fsShowing = 1u << 2, fsModal = 1u << 3, fsActivated = 1u << 5 };

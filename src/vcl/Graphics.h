@@ -515,8 +515,24 @@ public:
     virtual void SetWidth(int value) = 0;
     virtual void SetHeight(int value) = 0;
     virtual void Draw(TCanvas *canvas, const TRect &r) = 0;
-    virtual void LoadFromFile(const QString &fileName) = 0;
-    virtual void SaveToFile(const QString &fileName) = 0;
+    // Files hold the graphic's own format (LoadFromData / SaveToData); saving goes through a
+    // temporary file that replaces the target only when complete.
+    virtual void LoadFromFile(const QString &fileName);
+    virtual void SaveToFile(const QString &fileName);
+    // The graphic in its own file format. Loading raises EInvalidGraphic for data it cannot read.
+    virtual void LoadFromData(const QByteArray &data);
+    virtual QByteArray SaveToData();
+    // The graphic's part of a picture's "Data" property: by default its file data; classes
+    // whose original writes a 32-bit size in front do so too. Reading accepts both forms.
+    virtual void ReadData(const QByteArray &data);
+    virtual QByteArray WriteData();
+    // The class name a picture writes in front of the data (a class may answer to an older name).
+    virtual QString GraphicClassName() const { return ClassName(); }
+    // A graphic streamed as a property of its own (a form's icon, a button's glyph) keeps its
+    // data in the binary property "Data" (ReadData / WriteData).
+    void DefineProperties(TFiler *Filer) override;
+    // The picture as it is drawn at its own size (RGB32 or premultiplied ARGB); null if none.
+    virtual QImage ToImage();
     bool Transparent() const { return FTransparent; }
     virtual void SetTransparent(bool value);
     TNotifyEvent OnChange;
@@ -560,6 +576,14 @@ public:
     void LoadFromFile(const QString &fileName) override;
     // Writes a Windows bitmap file (any other extension picks that format).
     void SaveToFile(const QString &fileName) override;
+    // BMP files of every layout; a picture of another format is read too (the original reads
+    // only BMP). Saving gives back the file that was loaded as long as the picture is unchanged.
+    void LoadFromData(const QByteArray &data) override;
+    QByteArray SaveToData() override;
+    // A 32-bit size, then the BMP file.
+    void ReadData(const QByteArray &data) override;
+    QByteArray WriteData() override;
+    QImage ToImage() override { return DrawableImage(); }
 
 private:
     friend class TBitmapCanvas;
@@ -567,6 +591,7 @@ private:
     const QImage &DrawableImage();
 
     QImage FImage;
+    QByteArray FSourceData; // the file the picture came from, until it changes
     TPixelFormat FPixelFormat = pfDevice;
     TColor FTransparentColor = clDefault;
     TTransparentMode FTransparentMode = tmAuto;
