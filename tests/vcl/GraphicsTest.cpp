@@ -263,5 +263,5 @@ TEST(Bitmap, SavesWindowsBitmapsThroughATemporaryName)
     EXPECT_EQ(back.Width(), 3);
     EXPECT_EQ(QRgbToColor(back.Image().pixel(1, 1)), clRed);
     QFile::remove(path);
-    EXPECT_THROW(back.LoadFromFile(path), EInvalidGraphic);
+    EXPECT_THROW(back.LoadFromFile(path), EFOpenError);
 }
