@@ -43,10 +43,11 @@ int categoryIndex(TLibCategory Category)
     return -1;
 }
 
-// Reads the components of one item (each "TPF0" + component, up to a null byte) into the library
-// and returns the last one, which is the item. A name already taken in the library is replaced
-// by the class name without "T" and the next free number (counted on over the whole file, so
-// that many equal names cost no more than a pass over the library each).
+// Reads the components of one item (each "TPF0" + component, up to the null byte that ends them,
+// which the caller reads) into the library and returns the last one, which is the item. A name
+// already taken in the library is replaced by the class name without "T" and the next free
+// number (counted on over the whole file, so that many equal names cost no more than a pass
+// over the library each).
 TComponent *readLibraryItems(TKivReader &Reader, TKivLibrary *Library, int &NextNumber)
 {
     TComponent *last = nullptr;
@@ -63,7 +64,6 @@ TComponent *readLibraryItems(TKivReader &Reader, TKivLibrary *Library, int &Next
         Library->InsertComponent(component.get());
         last = component.release();
     }
-    Reader.ReadListEnd();
     return last;
 }
 
@@ -109,23 +109,94 @@ void TKivLibrary::Notification(TComponent *AComponent, TOperation Operation)
     }
 }
 
+namespace {
+
+// Walks a library file with Reader: ReadRoot(version) reads the root component ("TPF0" and the
+// library), ReadItem(folder) the components of one item up to, not including, the null byte
+// that ends them.
+template <typename ReadRoot, typename ReadItem>
+void walkLibraryFile(TReader &Reader, ReadRoot OnRoot, ReadItem OnItem)
+{
+    Reader.ReadSignature();
+    Reader.ReadString(); // free text
+    const int version = Reader.ReadInteger();
+    OnRoot(version);
+    Reader.ReadListBegin();
+    while (!Reader.EndOfList()) {
+        const QString folder = version >= LibFormatWithFolders ? Reader.ReadString() : QString();
+        OnItem(folder);
+        Reader.ReadListEnd();
+    }
+    Reader.ReadListEnd();
+}
+
+// The next component of the reader ("TPF0" and the component) as bytes, skipped.
+QByteArray takeComponent(TReader &Reader, const QByteArray &Data)
+{
+    const qsizetype start = Reader.Position();
+    Reader.ReadSignature();
+    Reader.SkipComponent(true);
+    return Data.mid(start, Reader.Position() - start);
+}
+
+} // namespace
+
 void TKivLibrary::LoadFromBytes(const QByteArray &Data)
 {
     FItems.clear();
     TKivReader reader(Data);
-    reader.ReadSignature();
-    reader.ReadString(); // free text
-    FFormatVersion = reader.ReadInteger();
-    reader.ReadRootComponent(this);
-    reader.ReadListBegin();
     int nextNumber = 1;
-    while (!reader.EndOfList()) {
-        const QString folder = FFormatVersion >= LibFormatWithFolders ? reader.ReadString() : QString();
-        TComponent *last = readLibraryItems(reader, this, nextNumber);
-        if (auto *item = qobject_cast<TKivLibItem *>(last))
-            FItems.append(TItemEntry{item, folder});
+    walkLibraryFile(
+        reader,
+        [&](int Version) {
+            FFormatVersion = Version;
+            reader.ReadRootComponent(this);
+        },
+        [&](const QString &Folder) {
+            if (auto *item = qobject_cast<TKivLibItem *>(readLibraryItems(reader, this, nextNumber)))
+                FItems.append(TItemEntry{item, Folder});
+        });
+}
+
+TKivLibraryFile ReadLibraryFile(const QByteArray &Data)
+{
+    TKivLibraryFile file;
+    TReader reader(Data);
+    reader.ReadSignature();
+    file.FreeText = reader.ReadString();
+    reader.SetPosition(0);
+    walkLibraryFile(
+        reader,
+        [&](int Version) {
+            file.FormatVersion = Version;
+            file.Library = takeComponent(reader, Data);
+        },
+        [&](const QString &Folder) {
+            TKivLibraryFile::TItem item{Folder, {}};
+            while (!reader.EndOfList())
+                item.Components.append(takeComponent(reader, Data));
+            file.Items.append(item);
+        });
+    return file;
+}
+
+QByteArray WriteLibraryFile(const TKivLibraryFile &File)
+{
+    TWriter writer;
+    writer.WriteSignature();
+    writer.WriteString(File.FreeText);
+    writer.WriteInteger(File.FormatVersion);
+    writer.Data().append(File.Library);
+    writer.WriteListBegin();
+    for (const TKivLibraryFile::TItem &item : File.Items) {
+        if (File.FormatVersion >= LibFormatWithFolders)
+            writer.WriteString(item.Folder);
+        for (const QByteArray &component : item.Components)
+            writer.Data().append(component);
+        writer.WriteListEnd();
     }
-    reader.ReadListEnd();
+    writer.WriteListEnd();
+    return std::move(writer.Data());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -77,6 +77,23 @@ private:
     QStringList FExpandedNodes;
 };
 
+// A library file as stored, for tools that convert libraries without creating the components.
+struct TKivLibraryFile
+{
+    QString FreeText;
+    int FormatVersion = LibFormatWithFolders;
+    QByteArray Library; // "TPF0" and the TKivLibrary
+    struct TItem
+    {
+        QString Folder;               // written from format version 3001 on; empty = none
+        QList<QByteArray> Components; // "TPF0" and a component each; the last one is the item
+    };
+    QList<TItem> Items;
+};
+// Raises an exception of the framework family when the file is broken.
+TKivLibraryFile ReadLibraryFile(const QByteArray &Data);
+QByteArray WriteLibraryFile(const TKivLibraryFile &File);
+
 class TKivLibraries : public TComponent
 {
     Q_OBJECT

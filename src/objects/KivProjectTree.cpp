@@ -43,18 +43,17 @@ public:
         FPos += n;
         return out;
     }
-    // A component block: a size of 0 or less stands for no component; a size beyond the file
-    // breaks the file.
-    TComponent *ReadBlock()
+    // Steps over a component block and returns its position (at its 32-bit size). A size of 0
+    // or less stands for no component; a size beyond the file breaks the file.
+    qsizetype SkipBlock()
     {
+        const qsizetype pos = FPos;
         const qint32 size = ReadInt32();
-        if (size <= 0)
-            return nullptr;
-        Need(size);
-        qsizetype pos = FPos - 4;
-        TComponent *component = ReadComponentBlock(FData, pos, nullptr);
-        FPos = pos;
-        return component;
+        if (size > 0) {
+            Need(size);
+            FPos += size;
+        }
+        return pos;
     }
     // A count or length read from the file, checked against what the file still holds.
     qint32 ReadLength(qint64 bytesEach)
@@ -99,20 +98,22 @@ void OwnNodeData(TTreeNodes *Nodes)
     };
 }
 
-void LoadTreeFromBytes(const QByteArray &Data, TTreeNodes *Nodes, TTreeNode *Parent, const TKivTreeFilter &Filter)
-{
-    UpdateGuard guard(Nodes);
-    TreeInput in(Data);
+namespace {
 
-    // Nodes are read depth first without recursion: each level keeps the parent node its
-    // children go to and how many of them are still to come.
+// Walks the nodes of a tree file depth first, without recursion. For each node Visit gets the
+// handle of its parent, its caption and the position of its component block in Data (at the
+// 32-bit size, already checked against the file), and returns the handle its children get.
+template <typename Handle, typename VisitNode>
+void walkTreeFile(const QByteArray &Data, Handle Top, VisitNode Visit)
+{
+    TreeInput in(Data);
     struct Level
     {
-        TTreeNode *Parent;
+        Handle Parent;
         qint32 Remaining;
     };
     std::vector<Level> levels;
-    levels.push_back(Level{Parent, in.ReadLength(MinNodeBytes)});
+    levels.push_back(Level{Top, in.ReadLength(MinNodeBytes)});
     while (!levels.empty()) {
         Level &level = levels.back();
         if (level.Remaining == 0) {
@@ -120,29 +121,75 @@ void LoadTreeFromBytes(const QByteArray &Data, TTreeNodes *Nodes, TTreeNode *Par
             continue;
         }
         --level.Remaining;
-        TTreeNode *parent = level.Parent;
+        const Handle parent = level.Parent;
 
         const QString caption = AnsiToString(in.ReadBytes(in.ReadLength(1)));
-        kiv::LogLine(kiv::llLoad, nullptr, QStringLiteral("LOAD: ") + caption);
-        TComponent *component = in.ReadBlock();
-
-        TTreeNode *childParent = parent;
-        if (Filter && !Filter(caption, component)) {
-            delete component;
-        } else {
-            TTreeNode *node = Nodes->AddChildObject(parent, caption, component);
-            if (component) {
-                if (auto *control = qobject_cast<TControl *>(component); control && control->Parent())
-                    control->SetParent(nullptr);
-                if (auto *nodeData = dynamic_cast<IKivTreeNodeData *>(component))
-                    nodeData->AttachNode(node);
-            }
-            childParent = node;
-        }
+        const Handle node = Visit(parent, caption, in.SkipBlock());
         const qint32 children = in.ReadLength(MinNodeBytes);
         if (children > 0)
-            levels.push_back(Level{childParent, children});
+            levels.push_back(Level{node, children});
     }
+}
+
+} // namespace
+
+void LoadTreeFromBytes(const QByteArray &Data, TTreeNodes *Nodes, TTreeNode *Parent, const TKivTreeFilter &Filter)
+{
+    UpdateGuard guard(Nodes);
+    walkTreeFile(Data, Parent, [&](TTreeNode *parent, const QString &caption, qsizetype blockPos) -> TTreeNode * {
+        kiv::LogLine(kiv::llLoad, nullptr, QStringLiteral("LOAD: ") + caption);
+        TComponent *component = ReadComponentBlock(Data, blockPos, nullptr);
+        if (Filter && !Filter(caption, component)) {
+            delete component;
+            return parent;
+        }
+        TTreeNode *node = Nodes->AddChildObject(parent, caption, component);
+        if (component) {
+            if (auto *control = qobject_cast<TControl *>(component); control && control->Parent())
+                control->SetParent(nullptr);
+            if (auto *nodeData = dynamic_cast<IKivTreeNodeData *>(component))
+                nodeData->AttachNode(node);
+        }
+        return node;
+    });
+}
+
+QList<TKivTreeFileNode> ReadTreeFile(const QByteArray &Data)
+{
+    QList<TKivTreeFileNode> top;
+    // Nodes are appended to their parent's list while it is the last of its own list, so the
+    // pointers handed down stay valid until all children are read.
+    walkTreeFile(Data, &top, [&Data](QList<TKivTreeFileNode> *parent, const QString &caption, qsizetype blockPos) {
+        qint32 size = 0;
+        std::memcpy(&size, Data.constData() + blockPos, 4);
+        size = qFromLittleEndian(size);
+        parent->append(TKivTreeFileNode{caption, size > 0 ? Data.mid(blockPos + 4, size) : QByteArray(), {}});
+        return &parent->last().Children;
+    });
+    return top;
+}
+
+QByteArray WriteTreeFile(const QList<TKivTreeFileNode> &Nodes)
+{
+    QByteArray out;
+    auto putInt32 = [&out](qint32 value) {
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        out.append(bytes, 4);
+    };
+    auto putList = [&](auto &self, const QList<TKivTreeFileNode> &list) -> void {
+        putInt32(qint32(list.size()));
+        for (const TKivTreeFileNode &node : list) {
+            const QByteArray caption = StringToAnsi(node.Caption);
+            putInt32(qint32(caption.size()));
+            out.append(caption);
+            putInt32(qint32(node.Component.size()));
+            out.append(node.Component);
+            self(self, node.Children);
+        }
+    };
+    putList(putList, Nodes);
+    return out;
 }
 
 void LoadTree(const QString &FileName, TTreeNodes *Nodes, TTreeNode *Parent, const TKivTreeFilter &Filter)

@@ -9,6 +9,7 @@
 #include "vcl/Classes.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -30,6 +31,20 @@ void LoadTreeFromBytes(const QByteArray &Data, TTreeNodes *Nodes, TTreeNode *Par
 // Resolves FileName through the program's loader, reads the file and loads it as above.
 void LoadTree(const QString &FileName, TTreeNodes *Nodes, TTreeNode *Parent = nullptr,
               const TKivTreeFilter &Filter = {});
+
+// A node of a tree file as stored, for tools that convert tree files without creating the
+// components: its caption, its component block's content (version header and component stream;
+// empty for no component) and its children.
+struct TKivTreeFileNode
+{
+    QString Caption;
+    QByteArray Component;
+    QList<TKivTreeFileNode> Children;
+};
+// The nodes of a tree file as stored. Raises EReadError when the structure is broken.
+QList<TKivTreeFileNode> ReadTreeFile(const QByteArray &Data);
+// The tree file of Nodes; captions are written in Windows-1252.
+QByteArray WriteTreeFile(const QList<TKivTreeFileNode> &Nodes);
 
 // A frame that shows the pages of a module file.
 class IKivModuleFrame

@@ -4,11 +4,13 @@
 #include "ByteInput.h"
 #include "Filer.h"
 #include "RTLConsts.h"
+#include "Windows1252.h"
 
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 using namespace RTLConsts;
 
@@ -87,7 +89,10 @@ std::string formatSingle(float v)
 class BinaryToText
 {
 public:
-    explicit BinaryToText(const QByteArray &binary) : in(binary) { out.reserve(binary.size() * 2 + 64); }
+    BinaryToText(const QByteArray &binary, TTextFormChars chars) : in(binary), readable(chars == TTextFormChars::Readable)
+    {
+        out.reserve(binary.size() * 2 + 64);
+    }
 
     QByteArray run()
     {
@@ -101,6 +106,7 @@ public:
 private:
     TByteInput in;
     QByteArray out;
+    const bool readable;
     int level = 0;
     int depth = 0;
 
@@ -340,14 +346,28 @@ private:
         }
     }
 
+    // In readable text, a character other than ASCII stands as itself when it is visible;
+    // blanks, controls and format characters keep their #n codes.
+    static bool visibleBeyondAscii(char32_t c)
+    {
+        return c >= 160 && c <= 0xFFFF && !QChar::isSurrogate(c) && QChar::isPrint(c) && !QChar::isSpace(c);
+    }
+
     // A string as quoted runs and #n codes, broken into lines of 64 characters with " +".
-    template <typename CodeAt>
-    void putString(qsizetype length, CodeAt codeAt)
+    // codeAt gives what a #n code stands for, charAt the character it means.
+    template <typename CodeAt, typename CharAt>
+    void putString(qsizetype length, CodeAt codeAt, CharAt charAt)
     {
         if (length == 0) {
             put("''");
             return;
         }
+        auto quoted = [&](qsizetype i) {
+            const uint c = codeAt(i);
+            if (c >= 32 && c < 127)
+                return true;
+            return readable && visibleBeyondAscii(charAt(i));
+        };
         ++level;
         if (length > LineLength)
             newLine();
@@ -355,16 +375,16 @@ private:
         qsizetype lineStart = 0;
         while (i < length) {
             bool lineBreak = false;
-            const uint c = codeAt(i);
-            if (c >= 32 && c < 127) {
+            if (quoted(i)) {
                 put('\'');
-                while (i < length) {
+                while (i < length && quoted(i)) {
                     const uint d = codeAt(i);
-                    if (d < 32 || d >= 127)
-                        break;
                     if (d == '\'')
                         put('\'');
-                    put(char(d));
+                    if (d >= 32 && d < 127)
+                        put(char(d));
+                    else
+                        out.append(QString(QChar(charAt(i))).toUtf8());
                     ++i;
                     if (i - lineStart >= LineLength) {
                         lineBreak = true;
@@ -374,7 +394,7 @@ private:
                 put('\'');
             } else {
                 put('#');
-                putInt(c);
+                putInt(codeAt(i));
                 ++i;
                 if (i - lineStart >= LineLength)
                     lineBreak = true;
@@ -390,13 +410,17 @@ private:
 
     void putByteString(const char *p, qsizetype n)
     {
-        putString(n, [p](qsizetype i) { return uint(uchar(p[i])); });
+        const QString decoded = readable ? kiv::DecodeAnsi(QByteArrayView(p, n)) : QString();
+        putString(
+            n, [p](qsizetype i) { return uint(uchar(p[i])); },
+            [&decoded](qsizetype i) { return char32_t(decoded.at(i).unicode()); });
     }
 
     void putWideString(const QString &s)
     {
         const char16_t *p = reinterpret_cast<const char16_t *>(s.constData());
-        putString(s.size(), [p](qsizetype i) { return uint(p[i]); });
+        putString(
+            s.size(), [p](qsizetype i) { return uint(p[i]); }, [p](qsizetype i) { return char32_t(p[i]); });
     }
 };
 
@@ -646,17 +670,34 @@ public:
 
     QByteArray run()
     {
-        writer.WriteSignature();
-        convertObject();
+        QByteArray result = next();
         if (parser.kind != toEOF)
             parser.error(SCharExpected().arg(QStringLiteral("end")));
-        return std::move(writer.Data());
+        return result;
+    }
+
+    QList<QByteArray> runAll()
+    {
+        QList<QByteArray> result;
+        do
+            result.append(next());
+        while (parser.kind != toEOF);
+        return result;
     }
 
 private:
     TextParser parser;
     TWriter writer;
     int depth = 0;
+
+    // The next object of the text as a stream of its own.
+    QByteArray next()
+    {
+        writer.Data().clear();
+        writer.WriteSignature();
+        convertObject();
+        return std::exchange(writer.Data(), QByteArray());
+    }
 
     void enter()
     {
@@ -899,12 +940,17 @@ private:
 
 } // namespace
 
-QByteArray ObjectBinaryToText(const QByteArray &binary)
+QByteArray ObjectBinaryToText(const QByteArray &binary, TTextFormChars chars)
 {
-    return BinaryToText(binary).run();
+    return BinaryToText(binary, chars).run();
 }
 
 QByteArray ObjectTextToBinary(const QString &text)
 {
     return TextToBinary(text).run();
+}
+
+QList<QByteArray> ObjectTextToBinaries(const QString &text)
+{
+    return TextToBinary(text).runAll();
 }

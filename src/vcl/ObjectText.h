@@ -26,10 +26,18 @@
 // single bytes (they come back as single-byte strings with the same characters) and UTF-8
 // strings (they come back as strings of the same text).
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
-// Binary component stream ("TPF0" ...) to text. The result is ASCII. Raises EReadError (or
-// another Exception) for a broken stream.
-QByteArray ObjectBinaryToText(const QByteArray &binary);
+// Ascii: every character outside printable ASCII as a #n code, as the original framework writes.
+// Readable (for texts people edit): visible characters beyond ASCII (umlauts, the euro sign)
+// stand as themselves and the result is UTF-8; it reads back into the same values.
+enum class TTextFormChars { Ascii, Readable };
+
+// Binary component stream ("TPF0" ...) to text. Raises EReadError (or another Exception) for a
+// broken stream.
+QByteArray ObjectBinaryToText(const QByteArray &binary, TTextFormChars chars = TTextFormChars::Ascii);
 // Text form to binary component stream. Raises EParserError with the line for bad text.
 QByteArray ObjectTextToBinary(const QString &text);
+// A text of one or more objects one after another: each object as a stream of its own.
+QList<QByteArray> ObjectTextToBinaries(const QString &text);

@@ -144,6 +144,29 @@ TEST_F(LibraryFiles, SameFileTwiceMissingAndBrokenFiles)
     EXPECT_EQ(libraries.Count(), 1);
 }
 
+TEST_F(LibraryFiles, ReadsTheStoredPiecesAndWritesTheSameBytes)
+{
+    LibItemSpec withBefore = controlItem("Knopf", 10, "Eingaben");
+    withBefore.Before = {pageStream("TTestPage", "Vorher", "x")};
+    for (int version : {3000, 3001}) {
+        SCOPED_TRACE(version);
+        const QByteArray bytes = libraryFile(version, {withBefore, pageItem("TKivLibPage", "Seite", 11, "tlcPage")});
+        const TKivLibraryFile file = ReadLibraryFile(bytes);
+        EXPECT_EQ(file.FreeText, QStringLiteral("KivMaker Bibliothek"));
+        EXPECT_EQ(file.FormatVersion, version);
+        EXPECT_TRUE(file.Library.startsWith("TPF0\x0bTKivLibrary"));
+        ASSERT_EQ(file.Items.size(), 2);
+        EXPECT_EQ(file.Items[0].Folder, version >= 3001 ? QStringLiteral("Eingaben") : QString());
+        ASSERT_EQ(file.Items[0].Components.size(), 2);
+        EXPECT_EQ(file.Items[0].Components[0], pageStream("TTestPage", "Vorher", "x"));
+        EXPECT_TRUE(file.Items[1].Components[0].startsWith("TPF0\x0bTKivLibPage"));
+        EXPECT_EQ(WriteLibraryFile(file), bytes);
+    }
+    const QByteArray whole = libraryFile(3001, {controlItem("K", 1)});
+    for (qsizetype cut : {qsizetype(2), qsizetype(20), whole.size() / 2, whole.size() - 1})
+        EXPECT_THROW(ReadLibraryFile(whole.left(cut)), Exception) << cut;
+}
+
 TEST_F(LibraryFiles, UnknownPropertyIsAWarningAndTheItemLoads)
 {
     kivtest::Bytes b;

@@ -138,6 +138,7 @@ TEST(LoadTree, BrokenCountsAndSizesEndWithAnError)
         TDialogRecorder recorder;
         EXPECT_THROW(LoadTreeFromBytes(c.data, &nodes), EReadError);
         EXPECT_EQ(nodes.UpdateCount(), 0);
+        EXPECT_THROW(ReadTreeFile(c.data), EReadError);
     }
 }
 
@@ -152,6 +153,32 @@ TEST(LoadTree, DeepNestingNeedsNoRecursion)
     LoadTreeFromBytes(b, &nodes);
     EXPECT_EQ(nodes.Count(), depth);
     EXPECT_EQ(nodes.Item(depth - 1)->Level(), depth - 1);
+}
+
+TEST(TreeFile, ReadsTheStoredNodesAndWritesTheSameBytes)
+{
+    Bytes b;
+    b.i32(2);
+    node(b, "Projekt", pageBlock("Root"), 2);
+    node(b, "Seite 1", pageBlock("P1", 302), 1);
+    node(b, "Leer", QByteArray(), 0);
+    node(b, "Gr\xfc\xdf" "e", pageStream("TTestPage", "P2", "P2"), 0);
+    node(b, "Zweite Wurzel", QByteArray(), 0);
+
+    const QList<TKivTreeFileNode> nodes = ReadTreeFile(b);
+    ASSERT_EQ(nodes.size(), 2);
+    const TKivTreeFileNode &root = nodes[0];
+    EXPECT_EQ(root.Caption, QStringLiteral("Projekt"));
+    EXPECT_EQ(root.Component, pageBlock("Root"));
+    ASSERT_EQ(root.Children.size(), 2);
+    EXPECT_EQ(root.Children[0].Children[0].Caption, QStringLiteral("Leer"));
+    EXPECT_TRUE(root.Children[0].Children[0].Component.isEmpty());
+    EXPECT_EQ(root.Children[1].Caption, QStringLiteral("Grüße"));
+    EXPECT_EQ(root.Children[1].Component, pageStream("TTestPage", "P2", "P2"));
+    EXPECT_TRUE(nodes[1].Children.isEmpty());
+
+    EXPECT_EQ(WriteTreeFile(nodes), b.data());
+    EXPECT_EQ(WriteTreeFile({}), Bytes().i32(0).data());
 }
 
 TEST(LoadTree, MissingFileRaises)

@@ -137,6 +137,40 @@ TEST(ObjectText, StringsKeepEveryByteAndEveryCharacter)
     EXPECT_TRUE(literal.contains(QByteArray("\x12\x01\x00\x00\x00\xA9\x03", 7)));
 }
 
+TEST(ObjectText, ReadableTextShowsVisibleCharactersAndReadsBackTheSameValues)
+{
+    TWriter w;
+    w.WriteSignature();
+    w.WriteStr(QStringLiteral("TX"));
+    w.WriteStr(QString());
+    const QByteArray bytes("Gr\xFC\xDF""e \x80 it's\xA0\xAD\x81\x01");
+    w.WriteStr(QStringLiteral("Bytes"));
+    w.WriteAnsiString(bytes);
+    const QString wide = QStringLiteral("Ωmega\u200B😀");
+    w.WriteStr(QStringLiteral("Wide"));
+    w.WriteWideString(wide);
+    w.WriteListEnd();
+    w.WriteListEnd();
+
+    const QByteArray text = ObjectBinaryToText(w.Data(), TTextFormChars::Readable);
+    // Umlauts and the euro sign as themselves; no-break space, soft hyphen, an unassigned byte,
+    // controls, zero-width space and surrogate halves as codes.
+    EXPECT_TRUE(text.contains(QStringLiteral("Bytes = 'Grüße € it''s'#160#173#129#1").toUtf8())) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Wide = 'Ωmega'#8203#55357#56832").toUtf8())) << text.toStdString();
+    EXPECT_EQ(ObjectBinaryToText(w.Data()), ObjectBinaryToText(ObjectTextToBinary(QString::fromUtf8(text))));
+}
+
+TEST(ObjectText, TextOfSeveralObjectsGivesOneStreamEach)
+{
+    const QList<QByteArray> streams =
+        ObjectTextToBinaries(QStringLiteral("object A: TA\n  X = 1\nend\n\nobject B: TB\n  object C: TC\n  end\nend\n"));
+    ASSERT_EQ(streams.size(), 2);
+    EXPECT_EQ(streams[0], ObjectTextToBinary(QStringLiteral("object A: TA X = 1 end")));
+    EXPECT_EQ(streams[1], ObjectTextToBinary(QStringLiteral("object B: TB object C: TC end end")));
+    EXPECT_THROW(ObjectTextToBinaries(QStringLiteral("object A: TA end garbage")), EParserError);
+    EXPECT_THROW(ObjectTextToBinaries(QString()), EParserError);
+}
+
 TEST(ObjectText, BadInputEndsWithAnErrorNamingTheLine)
 {
     struct Case {

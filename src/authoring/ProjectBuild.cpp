@@ -1,0 +1,314 @@
+#include "authoring/ProjectBuild.h"
+
+#include "objects/KivLibraries.h"
+#include "objects/KivProjectTree.h"
+#include "projectfiles/UclBlocks.h"
+#include "shell/TTools.h"
+#include "vcl/SysUtils.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+
+namespace kiv {
+
+namespace {
+
+const QString AssetsFolder = QStringLiteral("assets");
+const QString PackListName = QStringLiteral("pack.list");
+
+bool hasSuffix(const QString &Name, const char *Suffix)
+{
+    return Name.endsWith(QLatin1String(Suffix), Qt::CaseInsensitive);
+}
+
+// One file the build writes.
+struct TOutput
+{
+    QString Name;   // relative to the output folder, "/" separators
+    QString Source; // the source it comes from, for messages
+    QByteArray Data;
+    bool AlwaysPacked = false; // trees and libraries, with --pack
+};
+
+class TBuilder
+{
+public:
+    TBuilder(const QString &SourceDir, TSourceMessages &Messages) : FRoot(SourceDir), FMessages(Messages) {}
+
+    bool Collect();
+    bool Write(const QString &OutDir, bool Pack);
+
+private:
+    void error(const QString &File, int Line, const QString &Text) { FMessages.append({File, Line, Text, true}); }
+    void warning(const QString &File, int Line, const QString &Text) { FMessages.append({File, Line, Text, false}); }
+    // The error of a conversion, at the line the parser names when it names one.
+    void conversionError(const QString &File, const Exception &E);
+
+    // An index or list file of the sources as UTF-8 text; false (reported) when it is none.
+    bool readText(const QString &RelName, QString &Text);
+    void addOutput(const QString &Name, const QString &Source, const QByteArray &Data, bool AlwaysPacked = false);
+    // A file an index names (relative to the index's folder), read; false (with the error
+    // reported at the index line) when it cannot be.
+    bool readNamed(const QString &Index, int Line, const QString &Name, QString &RelName, QByteArray &Data);
+    void buildTree(const QString &RelName);
+    bool convertNodes(const QString &Index, const QList<TTreeIndexNode> &In, QList<TKivTreeFileNode> &Out);
+    void buildLibrary(const QString &RelName);
+    void readPackList(const QString &RelName);
+
+    QString FRoot;
+    TSourceMessages &FMessages;
+    QMap<QString, TOutput> FOutputs; // by case-folded name: the player finds files in any case
+    QList<std::pair<QRegularExpression, std::pair<QString, int>>> FPackPatterns; // with file and line
+};
+
+void TBuilder::conversionError(const QString &File, const Exception &E)
+{
+    static const QRegularExpression atLine(QStringLiteral("^(.*) in Zeile (\\d+)$"));
+    const QRegularExpressionMatch m = atLine.match(E.Message());
+    if (m.hasMatch())
+        error(File, m.captured(2).toInt(), m.captured(1));
+    else
+        error(File, 0, E.Message());
+}
+
+bool TBuilder::readText(const QString &RelName, QString &Text)
+{
+    try {
+        Text = ComponentFileText(ReadFileData(FRoot + QLatin1Char('/') + RelName));
+        return true;
+    } catch (const Exception &e) {
+        error(RelName, 0, e.Message());
+        return false;
+    }
+}
+
+void TBuilder::addOutput(const QString &Name, const QString &Source, const QByteArray &Data, bool AlwaysPacked)
+{
+    const QString key = Name.toCaseFolded();
+    const auto it = FOutputs.constFind(key);
+    if (it != FOutputs.constEnd()) {
+        error(Source, 0, QStringLiteral("Die Ausgabedatei \"%1\" entsteht schon aus \"%2\"").arg(Name, it->Source));
+        return;
+    }
+    FOutputs.insert(key, TOutput{Name, Source, Data, AlwaysPacked});
+}
+
+bool TBuilder::readNamed(const QString &Index, int Line, const QString &Name, QString &RelName, QByteArray &Data)
+{
+    RelName = QDir::cleanPath(QFileInfo(Index).path() + QLatin1Char('/') + Name);
+    const QFileInfo info(FRoot + QLatin1Char('/') + RelName);
+    const QString canonical = info.canonicalFilePath();
+    if (!info.isFile() || canonical.isEmpty()) {
+        error(Index, Line, QStringLiteral("Datei \"%1\" nicht gefunden!").arg(RelName));
+        return false;
+    }
+    if (!canonical.startsWith(FRoot + QLatin1Char('/'))) {
+        error(Index, Line, QStringLiteral("Die Datei \"%1\" liegt außerhalb des Quellordners").arg(RelName));
+        return false;
+    }
+    QFile file(canonical);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error(Index, Line, QStringLiteral("Datei \"%1\" kann nicht gelesen werden").arg(RelName));
+        return false;
+    }
+    Data = file.readAll();
+    return true;
+}
+
+bool TBuilder::convertNodes(const QString &Index, const QList<TTreeIndexNode> &In, QList<TKivTreeFileNode> &Out)
+{
+    bool ok = true;
+    for (const TTreeIndexNode &node : In) {
+        TKivTreeFileNode out;
+        out.Caption = node.Caption;
+        if (!node.File.isEmpty()) {
+            QString rel;
+            QByteArray data;
+            if (readNamed(Index, node.Line, node.File, rel, data)) {
+                try {
+                    out.Component = NodeComponentFromFile(data, hasSuffix(rel, ".bin"), node.Version);
+                } catch (const Exception &e) {
+                    conversionError(rel, e);
+                    ok = false;
+                }
+            } else {
+                ok = false;
+            }
+        }
+        ok = convertNodes(Index, node.Children, out.Children) && ok;
+        Out.append(std::move(out));
+    }
+    return ok;
+}
+
+void TBuilder::buildTree(const QString &RelName)
+{
+    QString text;
+    QList<TTreeIndexNode> index;
+    if (!readText(RelName, text) || !ParseTreeIndex(text, RelName, index, FMessages))
+        return;
+    QList<TKivTreeFileNode> nodes;
+    if (convertNodes(RelName, index, nodes))
+        addOutput(ChangeExt(RelName, QStringLiteral(".tup")), RelName, WriteTreeFile(nodes), true);
+}
+
+void TBuilder::buildLibrary(const QString &RelName)
+{
+    QString text;
+    TLibraryIndex index;
+    if (!readText(RelName, text) || !ParseLibraryIndex(text, RelName, index, FMessages))
+        return;
+    TKivLibraryFile library;
+    library.FormatVersion = index.FormatVersion;
+    bool ok = true;
+    QString rel;
+    QByteArray data;
+    if (readNamed(RelName, index.LibraryLine, index.LibraryFile, rel, data)) {
+        try {
+            library.Library = LibraryComponentFromFile(data, hasSuffix(rel, ".bin"));
+        } catch (const Exception &e) {
+            conversionError(rel, e);
+            ok = false;
+        }
+    } else {
+        ok = false;
+    }
+    for (const TLibraryIndex::TItem &item : std::as_const(index.Items)) {
+        if (!readNamed(RelName, item.Line, item.File, rel, data)) {
+            ok = false;
+            continue;
+        }
+        try {
+            library.Items.append({item.Folder, ItemFromFile(data, hasSuffix(rel, ".bin"), item.Version)});
+        } catch (const Exception &e) {
+            conversionError(rel, e);
+            ok = false;
+        }
+    }
+    if (ok)
+        addOutput(ChangeExt(RelName, QStringLiteral(".tpl")), RelName, WriteLibraryFile(library), true);
+}
+
+void TBuilder::readPackList(const QString &RelName)
+{
+    QString text;
+    if (!readText(RelName, text))
+        return;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString pattern = lines.at(i).trimmed();
+        if (pattern.isEmpty() || pattern.startsWith(QLatin1Char(';')))
+            continue;
+        // "*" and "?" match any characters, "/" included: "*.wav" means every sound.
+        QString expression = QRegularExpression::escape(pattern);
+        expression.replace(QStringLiteral("\\*"), QStringLiteral(".*")).replace(QStringLiteral("\\?"), QStringLiteral("."));
+        const QRegularExpression re(QRegularExpression::anchoredPattern(expression), QRegularExpression::CaseInsensitiveOption);
+        FPackPatterns.append({re, {RelName, int(i + 1)}});
+    }
+}
+
+bool TBuilder::Collect()
+{
+    const QFileInfo rootInfo(FRoot);
+    if (!rootInfo.isDir()) {
+        error(FRoot, 0, QStringLiteral("Der Quellordner existiert nicht"));
+        return false;
+    }
+    FRoot = rootInfo.canonicalFilePath();
+    const qsizetype errorsBefore = FMessages.size();
+
+    QStringList names;
+    QDirIterator it(FRoot, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString rel = QDir(FRoot).relativeFilePath(it.filePath());
+        const QStringList parts = rel.split(QLatin1Char('/'));
+        if (std::any_of(parts.cbegin(), parts.cend() - 1, [](const QString &p) { return p.startsWith(QLatin1Char('.')); }))
+            continue;
+        if (it.fileInfo().isSymLink()) {
+            warning(rel, 0, QStringLiteral("Symbolische Verknüpfungen werden nicht übernommen"));
+            continue;
+        }
+        names.append(rel);
+    }
+    // The same sources give the same output, whatever order the folder lists them in.
+    names.sort();
+
+    for (const QString &rel : std::as_const(names)) {
+        const bool top = !rel.contains(QLatin1Char('/'));
+        if (rel.startsWith(AssetsFolder + QLatin1Char('/'))) {
+            addOutput(rel.mid(AssetsFolder.size() + 1), rel, ReadFileData(FRoot + QLatin1Char('/') + rel));
+        } else if (top && (hasSuffix(rel, ".tpj") || hasSuffix(rel, ".tpp"))) {
+            addOutput(rel, rel, ReadFileData(FRoot + QLatin1Char('/') + rel));
+        } else if (top && rel == PackListName) {
+            readPackList(rel);
+        } else if (hasSuffix(rel, ".tree")) {
+            buildTree(rel);
+        } else if (hasSuffix(rel, ".library")) {
+            buildLibrary(rel);
+        }
+    }
+    return FMessages.size() == errorsBefore
+        || std::none_of(FMessages.cbegin() + errorsBefore, FMessages.cend(), [](const TSourceMessage &m) { return m.Error; });
+}
+
+bool TBuilder::Write(const QString &OutDir, bool Pack)
+{
+    const QString out = QDir(OutDir).absolutePath();
+    if (Pack) {
+        for (const auto &[re, where] : std::as_const(FPackPatterns)) {
+            const bool matches = std::any_of(FOutputs.cbegin(), FOutputs.cend(), [&re](const TOutput &o) { return re.match(o.Name).hasMatch(); });
+            if (!matches)
+                warning(where.first, where.second, QStringLiteral("Das Muster passt auf keine Ausgabedatei"));
+        }
+    }
+    for (const TOutput &output : std::as_const(FOutputs)) {
+        QByteArray data = output.Data;
+        const bool packed = Pack && (output.AlwaysPacked || std::any_of(FPackPatterns.cbegin(), FPackPatterns.cend(), [&output](const auto &p) {
+                                          return p.first.match(output.Name).hasMatch();
+                                      }));
+        if (packed) {
+            QBuffer in(&data);
+            in.open(QIODevice::ReadOnly);
+            QByteArray compressed;
+            QBuffer to(&compressed);
+            to.open(QIODevice::WriteOnly);
+            if (!PackBlocks(in, to)) {
+                error(output.Source, 0, QStringLiteral("Datei \"%1\" konnte nicht komprimiert werden!").arg(output.Name));
+                return false;
+            }
+            data = compressed;
+        }
+        const QString path = out + QLatin1Char('/') + output.Name;
+        if (!QDir().mkpath(QFileInfo(path).path()) || !WriteFileData(path, data)) {
+            error(output.Source, 0, QStringLiteral("Datei \"%1\" konnte nicht geschrieben werden!").arg(path));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool BuildProject(const QString &SourceDir, const QString &OutDir, bool Pack, TSourceMessages &Messages)
+{
+    const QString src = QFileInfo(SourceDir).canonicalFilePath();
+    const QString out = QFileInfo(OutDir).absoluteFilePath();
+    if (!src.isEmpty()) {
+        const QString canonicalOut = QFileInfo(OutDir).canonicalFilePath();
+        const QString outPath = canonicalOut.isEmpty() ? QDir::cleanPath(out) : canonicalOut;
+        const QString assets = src + QLatin1Char('/') + AssetsFolder;
+        if (outPath == src || outPath == assets || outPath.startsWith(assets + QLatin1Char('/'))) {
+            Messages.append({OutDir, 0, QStringLiteral("Der Ausgabeordner darf weder der Quellordner noch in dessen Ordner assets sein"), true});
+            return false;
+        }
+    }
+    TBuilder builder(SourceDir, Messages);
+    return builder.Collect() && builder.Write(OutDir, Pack);
+}
+
+} // namespace kiv
