@@ -655,8 +655,9 @@ void TKivPage::Paint()
     }
     if (TTopPicture *picture = EffectiveBackPicture(); picture && !picture->Empty())
         picture->Draw(Canvas(), TRect(0, 0, ClientWidth(), ClientHeight()));
-    // SEAM(library painting): what the page's library item contributes is painted here through
-    // PaintLibraryControl(this, Canvas(), true) once the library items can paint themselves.
+    // What the page's library item contributes (nothing once the page holds a library instance:
+    // the instance's controls lie on the page then).
+    PaintLibraryControl(this, Canvas(), true);
     TKivBasePage::Paint();
     if (!FFirstPaintDone) {
         FFirstPaintDone = true;
