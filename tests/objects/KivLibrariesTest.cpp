@@ -146,7 +146,7 @@ TEST_F(LibraryFiles, SameFileTwiceMissingAndBrokenFiles)
 
 TEST_F(LibraryFiles, ReadsTheStoredPiecesAndWritesTheSameBytes)
 {
-    LibItemSpec withBefore = controlItem("Knopf", 10, "Eingaben");
+    LibItemDef withBefore = controlItem("Knopf", 10, "Eingaben");
     withBefore.Before = {pageStream("TTestPage", "Vorher", "x")};
     for (int version : {3000, 3001}) {
         SCOPED_TRACE(version);
