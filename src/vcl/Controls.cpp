@@ -2,6 +2,7 @@
 // mouse handling of every control.
 #include "Controls.h"
 
+#include "Dialogs.h"
 #include "WindowHost.h"
 
 #include <QCoreApplication>
@@ -88,14 +89,15 @@ void HandleMessageException(TObject *Sender)
         ApplicationHandleException(Sender);
         return;
     }
+    // Without an application object the framework's exception display shows it.
     try {
         throw;
     } catch (const Exception &e) {
-        qWarning("%s: %s", e.ClassName(), qPrintable(e.Message()));
+        ShowException(e);
     } catch (const std::exception &e) {
-        qWarning("%s", e.what());
+        ShowException(Exception(QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        qWarning("unknown exception");
+        ShowException(Exception(QStringLiteral("Unbekannter Fehler")));
     }
 }
 
@@ -425,8 +427,6 @@ void TControl::SetVisible(bool value)
 
 void TControl::Show()
 {
-    if (FParent)
-        FParent->Show(); // as the original: showing a control shows its parents
     SetVisible(true);
 }
 
@@ -974,7 +974,7 @@ void TControl::UpdateAnchorRules()
 
 void TControl::AnchorsChanged(int parentWidth, int parentHeight)
 {
-    if (FOriginalParentSize.width() == 0 || FOriginalParentSize.height() == 0)
+    if (FOriginalParentSize.width() <= 0 || FOriginalParentSize.height() <= 0)
         return;
     int l = FLeft, t = FTop, w = FWidth, h = FHeight;
     const int ow = FOriginalParentSize.width(), oh = FOriginalParentSize.height();

@@ -335,10 +335,14 @@ class TControl : public TComponent
     Q_PROPERTY(TMethod OnStartDock READ GetOnStartDock WRITE SetOnStartDock)
     Q_PROPERTY(TMethod OnStartDrag READ GetOnStartDrag WRITE SetOnStartDrag)
     // Written by newer versions of the original framework; accepted and kept.
-    Q_PROPERTY(int ExplicitLeft READ ExplicitLeft WRITE SetExplicitLeft STORED false)
-    Q_PROPERTY(int ExplicitTop READ ExplicitTop WRITE SetExplicitTop STORED false)
-    Q_PROPERTY(int ExplicitWidth READ ExplicitWidth WRITE SetExplicitWidth STORED false)
-    Q_PROPERTY(int ExplicitHeight READ ExplicitHeight WRITE SetExplicitHeight STORED false)
+    Q_PROPERTY(int ExplicitLeft READ ExplicitLeft WRITE SetExplicitLeft)
+    Q_PROPERTY(int ExplicitTop READ ExplicitTop WRITE SetExplicitTop)
+    Q_PROPERTY(int ExplicitWidth READ ExplicitWidth WRITE SetExplicitWidth)
+    Q_PROPERTY(int ExplicitHeight READ ExplicitHeight WRITE SetExplicitHeight)
+    Q_CLASSINFO("stored:ExplicitLeft", "IsExplicitLeftStored")
+    Q_CLASSINFO("stored:ExplicitTop", "IsExplicitTopStored")
+    Q_CLASSINFO("stored:ExplicitWidth", "IsExplicitWidthStored")
+    Q_CLASSINFO("stored:ExplicitHeight", "IsExplicitHeightStored")
     Q_CLASSINFO("default:Cursor", "crDefault")
     Q_CLASSINFO("default:HelpType", "htContext")
     Q_CLASSINFO("default:HelpContext", "0")
@@ -464,10 +468,10 @@ public:
     int ExplicitTop() const { return FExplicitTop; }
     int ExplicitWidth() const { return FExplicitWidth; }
     int ExplicitHeight() const { return FExplicitHeight; }
-    void SetExplicitLeft(int v) { FExplicitLeft = v; }
-    void SetExplicitTop(int v) { FExplicitTop = v; }
-    void SetExplicitWidth(int v) { FExplicitWidth = v; }
-    void SetExplicitHeight(int v) { FExplicitHeight = v; }
+    void SetExplicitLeft(int v) { FExplicitLeft = v; FExplicitRead |= 1; }
+    void SetExplicitTop(int v) { FExplicitTop = v; FExplicitRead |= 2; }
+    void SetExplicitWidth(int v) { FExplicitWidth = v; FExplicitRead |= 4; }
+    void SetExplicitHeight(int v) { FExplicitHeight = v; FExplicitRead |= 8; }
 
     TControlStyle ControlStyle() const { return FControlStyle; }
     void SetControlStyle(TControlStyle value) { FControlStyle = value; }
@@ -520,6 +524,11 @@ public:
     // Offset of this control's client (0, 0) in the top-level buffer.
     virtual QPoint BufferClientOrigin() const;
 
+    // Explicit bounds read from a file are written back as they were read.
+    Q_INVOKABLE bool IsExplicitLeftStored() const { return FExplicitRead & 1; }
+    Q_INVOKABLE bool IsExplicitTopStored() const { return FExplicitRead & 2; }
+    Q_INVOKABLE bool IsExplicitWidthStored() const { return FExplicitRead & 4; }
+    Q_INVOKABLE bool IsExplicitHeightStored() const { return FExplicitRead & 8; }
     Q_INVOKABLE bool IsAnchorsStored() const { return FAnchors != (akLeft | akTop); }
     Q_INVOKABLE bool IsBiDiModeStored() const { return !FParentBiDiMode; }
     Q_INVOKABLE bool IsColorStored() const { return !FParentColor; }
@@ -600,6 +609,7 @@ protected:
     TDragKind FDragKind = dkDrag;
     TDragMode FDragMode = dmManual;
     int FExplicitLeft = 0, FExplicitTop = 0, FExplicitWidth = 0, FExplicitHeight = 0;
+    unsigned FExplicitRead = 0;
     TSizeConstraints *FConstraints;
     TMargins *FMargins;
     TControlStyle FControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;

@@ -3,6 +3,8 @@
 #include "SysUtils.h"
 
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -220,3 +222,134 @@ TExceptionDisplay SetExceptionDisplay(TExceptionDisplay display)
     exceptionDisplay() = std::move(display);
     return previous;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Input boxes and file dialogs.
+
+bool TDialogService::AskText(TInputRequest &request)
+{
+    return request.Accepted = false;
+}
+
+bool TDialogService::AskOpenFile(TFileRequest &request)
+{
+    return request.Accepted = false;
+}
+
+bool TQtDialogService::AskText(TInputRequest &request)
+{
+    QInputDialog dialog;
+    dialog.setWindowTitle(request.Caption);
+    dialog.setLabelText(request.Prompt);
+    dialog.setTextValue(request.Value);
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("Abbrechen"));
+    request.Accepted = dialog.exec() == QDialog::Accepted;
+    if (request.Accepted)
+        request.Value = dialog.textValue();
+    return request.Accepted;
+}
+
+namespace {
+
+// "Text (*.txt)|*.txt|Alle|*.*" becomes Qt's "Text (*.txt);;Alle (*.*)".
+QStringList qtFilters(const QString &filter)
+{
+    QStringList out;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString patterns = QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' '));
+        out.append(QStringLiteral("%1 (%2)").arg(parts.at(i), patterns));
+    }
+    return out;
+}
+
+} // namespace
+
+bool TQtDialogService::AskOpenFile(TFileRequest &request)
+{
+    QFileDialog dialog(nullptr, request.Title, request.InitialDir);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setDefaultSuffix(request.DefaultExt);
+    const QStringList filters = qtFilters(request.Filter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
+            dialog.selectNameFilter(filters.at(request.FilterIndex - 1));
+    }
+    if (!request.FileName.isEmpty())
+        dialog.selectFile(request.FileName);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Öffnen"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Abbrechen"));
+    request.Accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    if (request.Accepted)
+        request.FileName = dialog.selectedFiles().constFirst();
+    return request.Accepted;
+}
+
+bool TDialogRecorder::AskText(TInputRequest &request)
+{
+    if (!FTextAnswers.empty()) {
+        const QString answer = FTextAnswers.front();
+        FTextAnswers.pop_front();
+        request.Accepted = !answer.isNull();
+        if (request.Accepted)
+            request.Value = answer;
+    } else {
+        request.Accepted = true;
+    }
+    FTextRequests.append(request);
+    return request.Accepted;
+}
+
+bool TDialogRecorder::AskOpenFile(TFileRequest &request)
+{
+    request.Accepted = false;
+    if (!FFileAnswers.empty()) {
+        const QString answer = FFileAnswers.front();
+        FFileAnswers.pop_front();
+        request.Accepted = !answer.isNull();
+        if (request.Accepted)
+            request.FileName = answer;
+    }
+    FFileRequests.append(request);
+    return request.Accepted;
+}
+
+QString InputBox(const QString &Caption, const QString &Prompt, const QString &Default)
+{
+    QString value = Default;
+    return InputQuery(Caption, Prompt, value) ? value : Default;
+}
+
+bool InputQuery(const QString &Caption, const QString &Prompt, QString &Value)
+{
+    TInputRequest request;
+    request.Caption = Caption;
+    request.Prompt = Prompt;
+    request.Value = Value;
+    if (!DialogService().AskText(request))
+        return false;
+    Value = request.Value;
+    return true;
+}
+
+bool TOpenDialog::Execute()
+{
+    TFileRequest request;
+    request.Title = FTitle;
+    request.InitialDir = FInitialDir;
+    request.DefaultExt = FDefaultExt;
+    request.Filter = FFilter;
+    request.FilterIndex = FFilterIndex;
+    request.FileName = FFileName;
+    if (!DialogService().AskOpenFile(request))
+        return false;
+    FFileName = request.FileName;
+    return true;
+}
+
+KIV_REGISTER_CLASSES(TOpenDialog)
+
+#include "moc_Dialogs.cpp"

@@ -53,12 +53,37 @@ struct TDialogBox
     int Result = mrNone;        // the answer given
 };
 
+// A line of text asked from the user (InputBox / InputQuery).
+struct TInputRequest
+{
+    QString Caption;
+    QString Prompt;
+    QString Value;      // the default in, the answer out
+    bool Accepted = false;
+};
+
+// A file asked from the user (TOpenDialog).
+struct TFileRequest
+{
+    QString Title;
+    QString InitialDir;
+    QString DefaultExt;  // without the dot
+    QString Filter;      // "Text (*.txt)|*.txt|Alle (*.*)|*.*"
+    int FilterIndex = 1;
+    QString FileName;    // the default in, the choice out
+    bool Accepted = false;
+};
+
 class TDialogService
 {
 public:
     virtual ~TDialogService() = default;
     // Shows the box and returns the modal result of the button pressed.
     virtual int ShowBox(TDialogBox &box) = 0;
+    // Asks for a line of text; true when the user confirmed. Default: cancelled.
+    virtual bool AskText(TInputRequest &request);
+    // Asks for a file to open; true when one was chosen. Default: cancelled.
+    virtual bool AskOpenFile(TFileRequest &request);
 };
 
 // Shows real Qt message boxes with German button texts.
@@ -66,6 +91,8 @@ class TQtDialogService : public TDialogService
 {
 public:
     int ShowBox(TDialogBox &box) override;
+    bool AskText(TInputRequest &request) override;
+    bool AskOpenFile(TFileRequest &request) override;
 };
 
 // Answers boxes without showing anything and records them. Answers queued with Answer() are
@@ -78,6 +105,14 @@ public:
 
     int ShowBox(TDialogBox &box) override;
     void Answer(int modalResult) { FAnswers.push_back(modalResult); }
+    // Input boxes and file dialogs: queued answers first (a null string cancels); without one
+    // an input box keeps its default and is confirmed, a file dialog is cancelled.
+    bool AskText(TInputRequest &request) override;
+    bool AskOpenFile(TFileRequest &request) override;
+    void AnswerText(const QString &text) { FTextAnswers.push_back(text); }
+    void AnswerFile(const QString &fileName) { FFileAnswers.push_back(fileName); }
+    const QList<TInputRequest> &TextRequests() const { return FTextRequests; }
+    const QList<TFileRequest> &FileRequests() const { return FFileRequests; }
     const QList<TDialogBox> &Boxes() const { return FBoxes; }
     QStringList Texts() const;
     void Clear() { FBoxes.clear(); }
@@ -87,6 +122,10 @@ public:
 private:
     QList<TDialogBox> FBoxes;
     std::deque<int> FAnswers;
+    std::deque<QString> FTextAnswers;
+    std::deque<QString> FFileAnswers;
+    QList<TInputRequest> FTextRequests;
+    QList<TFileRequest> FFileRequests;
     TDialogService *FPrevious = nullptr;
 };
 
@@ -118,3 +157,34 @@ TExceptionDisplay SetExceptionDisplay(TExceptionDisplay display);
 int MessageDlg(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx = 0);
 int MessageDlgCaption(const QString &Caption, const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons);
 void ShowMessage(const QString &Msg);
+// The user's text, or Default when the box was cancelled.
+QString InputBox(const QString &Caption, const QString &Prompt, const QString &Default);
+// Asks for Value (shown as its default); true and the new Value when confirmed.
+bool InputQuery(const QString &Caption, const QString &Prompt, QString &Value);
+
+// ---------------------------------------------------------------------------------------------
+// The open-file dialog component; Execute asks through the dialog service.
+#include "Classes.h"
+
+class TOpenDialog : public TComponent
+{
+    Q_OBJECT
+    Q_PROPERTY(QString DefaultExt MEMBER FDefaultExt)
+    Q_PROPERTY(QString FileName MEMBER FFileName)
+    Q_PROPERTY(QString Filter MEMBER FFilter)
+    Q_PROPERTY(int FilterIndex MEMBER FFilterIndex)
+    Q_PROPERTY(QString InitialDir MEMBER FInitialDir)
+    Q_PROPERTY(QString Title MEMBER FTitle)
+    Q_CLASSINFO("default:FilterIndex", "1")
+public:
+    explicit TOpenDialog(TComponent *AOwner = nullptr) : TComponent(AOwner) {}
+    // True when a file was chosen; FileName holds it.
+    bool Execute();
+
+    QString FDefaultExt;
+    QString FFileName;
+    QString FFilter;
+    int FFilterIndex = 1;
+    QString FInitialDir;
+    QString FTitle;
+};

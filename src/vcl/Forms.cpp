@@ -590,6 +590,7 @@ TApplication::TApplication(TComponent *AOwner) : TComponent(AOwner)
     TWindowHost::OnHoverChanged = [this](TControl *c) { HoverChanged(c); };
     TWindowHost::OnMouseInput = [this] { CancelHint(); };
     ApplicationHandleException = [this](TObject *sender) { HandleException(sender); };
+    FPreviousDisplay = SetExceptionDisplay([this](const Exception &e) { ShowException(e); });
     ConnectIdle();
 }
 
@@ -598,6 +599,7 @@ TApplication::~TApplication()
     TWindowHost::OnHoverChanged = nullptr;
     TWindowHost::OnMouseInput = nullptr;
     ApplicationHandleException = nullptr;
+    SetExceptionDisplay(FPreviousDisplay);
     delete FHintWindow;
 }
 
@@ -686,6 +688,8 @@ void TApplication::HandleException(TObject *Sender)
 
 void TApplication::ShowException(const Exception &E)
 {
+    if (dynamic_cast<const EAbort *>(&E))
+        return;
     QString msg = E.Message();
     if (!msg.isEmpty() && msg.back() > QLatin1Char('.'))
         msg += QLatin1Char('.');

@@ -264,6 +264,9 @@ public:
     QPoint ClientOrigin() const override;
     void SetClientSize(int width, int height) override;
 
+    // The form's own canvas (drawing in OnPaint, or into the buffer outside painting).
+    TCanvas *Canvas() const { return FCanvas; }
+
     // The form's buffer with its native child widgets drawn in (a screenshot of the client area).
     QImage GetFormImage();
     // The same as a new bitmap (the caller owns it).
@@ -307,7 +310,6 @@ protected:
     // Window flags of the host widget for border style, icons and form style.
     void ApplyWindowFlags();
     void ApplyPosition();
-    TControlCanvas *Canvas() const { return FCanvas; }
 
 private:
     void CloseModal();
@@ -439,6 +441,7 @@ private:
     QTimer FHintHideTimer;
     THintWindow *FHintWindow = nullptr;
     int FModalLevel = 0;
+    std::function<void(const Exception &)> FPreviousDisplay;
 };
 
 class TScreen : public TComponent

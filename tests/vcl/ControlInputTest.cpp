@@ -2,6 +2,7 @@
 
 #include "vcl/ExtCtrls.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -286,4 +287,42 @@ TEST(Messages, NotificationsTellAboutEnabledVisibleAndShowingChanges)
     EXPECT_EQ(watcher->seen, QStringList({QStringLiteral("showing"), QStringLiteral("enabled"), QStringLiteral("visible"),
                                           QStringLiteral("hidden"), QStringLiteral("visible"),
                                           QStringLiteral("showing"), QStringLiteral("hidden")}));
+}
+
+TEST(NativeWidgets, SitOverTheirControlKeepTheirClicksAndAppearInScreenshots)
+{
+    std::unique_ptr<TForm> form(makeShownForm(200, 100));
+    QStringList log;
+    new TRecorder(form.get(), QStringLiteral("Below"), &log, 0, 0, 200, 100);
+    auto *holder = new TPanel(form.get());
+    holder->SetParent(form.get());
+    holder->SetBounds(50, 20, 100, 30);
+    auto *edit = new QLineEdit();
+    edit->setStyleSheet(QStringLiteral("background: rgb(0, 255, 0); border: none;"));
+    holder->SetNativeWidget(edit);
+    EXPECT_EQ(edit->parentWidget(), form->Host());
+    EXPECT_EQ(edit->geometry(), QRect(50, 20, 100, 30));
+    EXPECT_TRUE(edit->isVisible());
+
+    // The screenshot is the buffer with the native widget drawn in.
+    const QImage shot = form->GetFormImage();
+    EXPECT_EQ(QRgbToColor(shot.pixel(100, 35)), clLime);
+
+    // Clicks on the native widget stay there, also when it is disabled.
+    log.clear();
+    QTest::mouseClick(windowOf(form.get()), Qt::LeftButton, {}, QPoint(100, 35));
+    EXPECT_FALSE(log.join(' ').contains(QStringLiteral("click")));
+    holder->SetEnabled(false);
+    EXPECT_FALSE(edit->isEnabled());
+    QTest::mouseClick(windowOf(form.get()), Qt::LeftButton, {}, QPoint(100, 35));
+    EXPECT_FALSE(log.join(' ').contains(QStringLiteral("click")));
+
+    // It follows its control and hides with it.
+    holder->SetBounds(10, 10, 80, 20);
+    EXPECT_EQ(edit->geometry(), QRect(10, 10, 80, 20));
+    holder->Hide();
+    EXPECT_FALSE(edit->isVisible());
+    QPointer<QLineEdit> watch(edit);
+    delete holder;
+    EXPECT_TRUE(watch.isNull());
 }

@@ -136,6 +136,7 @@ TEST(Application, ExceptionsOfHandlersAreShownAsErrorBoxesWithTheTitle)
 TEST(Application, TimersAndTheIdleHandlerRunFromTheEventLoop)
 {
     TDialogRecorder recorder;
+    Application->SetTitle(QStringLiteral("KivPlayer"));
     TComponent owner;
     auto *timer = new TTimer(&owner);
     int ticks = 0;
@@ -198,4 +199,33 @@ TEST(Screen, SizeDpiFormsAndTheScreenCursor)
     QString ident;
     EXPECT_TRUE(CursorToIdent(crHandPoint, &ident));
     EXPECT_EQ(ident, QStringLiteral("crHandPoint"));
+}
+
+TEST(Dialogs, InputBoxesAndFileDialogsAreAnsweredByTheRecorder)
+{
+    TDialogRecorder recorder;
+    recorder.AnswerText(QStringLiteral("Meier"));
+    EXPECT_EQ(InputBox(QStringLiteral("Anmeldung"), QStringLiteral("Name:"), QStringLiteral("x")), QStringLiteral("Meier"));
+    recorder.AnswerText(QString()); // cancelled: the default stays
+    EXPECT_EQ(InputBox(QStringLiteral("Anmeldung"), QStringLiteral("Name:"), QStringLiteral("x")), QStringLiteral("x"));
+    ASSERT_EQ(recorder.TextRequests().size(), 2);
+    EXPECT_EQ(recorder.TextRequests().at(0).Prompt, QStringLiteral("Name:"));
+
+    TOpenDialog dialog;
+    dialog.FTitle = QStringLiteral("Tutorialprojekt bestimmen");
+    dialog.FDefaultExt = QStringLiteral("tpp");
+    dialog.FFilter = QStringLiteral("Tutorialprojekt (*.tpp;*.tpj)|*.tpp;*.tpj");
+    EXPECT_FALSE(dialog.Execute()); // nothing queued: cancelled
+    recorder.AnswerFile(QStringLiteral("/tmp/demo.tpp"));
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.FFileName, QStringLiteral("/tmp/demo.tpp"));
+    ASSERT_EQ(recorder.FileRequests().size(), 2);
+    EXPECT_EQ(recorder.FileRequests().at(1).Title, QStringLiteral("Tutorialprojekt bestimmen"));
+
+    // The application's exception display is the one every part of the program reaches.
+    Application->SetTitle(QStringLiteral("KivPlayer"));
+    ShowException(EReadError(QStringLiteral("kaputt")));
+    ASSERT_EQ(recorder.Boxes().size(), 1);
+    EXPECT_EQ(recorder.Boxes().at(0).Caption, QStringLiteral("KivPlayer"));
+    EXPECT_EQ(recorder.Boxes().at(0).Text, QStringLiteral("kaputt."));
 }
