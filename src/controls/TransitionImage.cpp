@@ -1,6 +1,7 @@
 #include "controls/TransitionImage.h"
 
 #include <QTimer>
+#include <algorithm>
 
 KIV_REGISTER_CLASSES(TTransitionImage)
 

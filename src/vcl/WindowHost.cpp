@@ -700,3 +700,18 @@ void TWindowHost::keyReleaseEvent(QKeyEvent *event)
         HandleMessageException(target);
     }
 }
+
+quint16 VirtualKeyOf(const QKeyEvent *event)
+{
+    return virtualKeyOf(event);
+}
+
+TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
+{
+    return shiftOf(modifiers, buttons);
+}
+
+WPARAM MouseKeysOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
+{
+    return mouseKeys(modifiers, buttons);
+}

@@ -99,3 +99,9 @@ private:
     QPoint FDragStartGlobal;
     QRect FDragStartBounds;
 };
+
+// Qt input in the framework's terms, for native child widgets that report their own input.
+class QKeyEvent;
+quint16 VirtualKeyOf(const QKeyEvent *event);
+TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = Qt::NoButton);
+WPARAM MouseKeysOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);

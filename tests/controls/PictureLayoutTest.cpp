@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QVector>
+#include <ostream>
 
 using namespace kiv;
 
@@ -25,6 +26,12 @@ struct SingleCase
     QRect target;
     QRect clip; // null = not clipped
 };
+
+// Shown in test names.
+void PrintTo(const SingleCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class SinglePlacement : public ::testing::TestWithParam<SingleCase>
 {

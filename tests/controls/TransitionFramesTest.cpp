@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QMetaEnum>
 #include <QSet>
+#include <ostream>
 
 using namespace kiv;
 using enum TransitionTypes;
@@ -15,6 +17,12 @@ struct FrameCase
     QVector<QRect> areas;
     int offsetX, offsetY;
 };
+
+// Shown in test names.
+void PrintTo(const FrameCase &c, std::ostream *os)
+{
+    *os << QMetaEnum::fromType<TransitionTypes>().valueToKey(int(c.kind));
+}
 
 class TransitionFrameAt : public ::testing::TestWithParam<FrameCase>
 {

@@ -2,6 +2,7 @@
 
 #include "PictureTestSupport.h"
 
+#include "projectfiles/KivStream.h"
 #include "vcl/FormTestSupport.h"
 
 #include <QCoreApplication>
@@ -320,6 +321,33 @@ TEST_F(TransitionImageTest, PlainPaintingUsesTheSizeStyle)
     FImage->SetAutoSize(false);
     FImage->SetBounds(10, 10, 250, 140);
     EXPECT_TRUE(SameArea(RedArea(), QRegion(25, 20, 200, 100)));
+}
+
+} // namespace
+
+namespace {
+
+TEST(TransitionImageStream, PropertiesRoundTripAndTheRunStaysStopped)
+{
+    TTransitionImage image;
+    image.SetName("Image1");
+    image.SetTransition(FadeToLB);
+    image.SetStepCount(7);
+    image.SetStepTime(40);
+    image.SetReverse(true);
+    const QString text = ComponentToText(&image);
+    for (const char *line : {"Transition = FadeToLB", "StepCount = 7", "StepTime = 40", "Reverse = True",
+                             "Playing = False", "Step = 0"})
+        EXPECT_TRUE(text.contains(line)) << line << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains("AutoSize")) << text.toStdString();
+
+    TTransitionImage copy;
+    ComponentFromText(text, &copy);
+    EXPECT_EQ(copy.Transition(), FadeToLB);
+    EXPECT_EQ(copy.StepCount(), 7);
+    EXPECT_EQ(copy.StepTime(), 40);
+    EXPECT_TRUE(copy.Reverse());
+    EXPECT_FALSE(copy.Playing());
 }
 
 } // namespace
