@@ -10,9 +10,15 @@ using namespace kivtest;
 
 namespace {
 
+// Texts in project files are Windows-1252.
+QByteArray ansi(const char *utf8)
+{
+    return QString::fromUtf8(utf8).toLatin1();
+}
+
 Comp label(const QByteArray &name, int left, int top, const QByteArray &caption, int height = -16, bool bold = false)
 {
-    Comp c = comp("TLabel", name).set("Left", left).set("Top", top).set("Caption", caption);
+    Comp c = comp("TLabel", name).set("Left", left).set("Top", top).set("Caption", ansi(caption.constData()));
     c.set("Font.Height", height).set("Font.Name", QByteArray("Arial"));
     if (bold)
         c.set("Font.Style", SetOf{{"fsBold"}});
@@ -75,6 +81,9 @@ int main(int argc, char **argv)
         .add(pause("Pause1", 2))
         .add(label("Hinweis", 40, 530, "Gut gemacht! Gleich geht es weiter ...", -18, true).set("Font.Color", Ident{"clMaroon"}))
         .add(pause("Pause2", 3));
+    // Steps in authored order (graphic controls would otherwise come before windowed ones).
+    welcome.set("ControlList", ControlListOf{{"Titelband", "Titel", "Text", "Fenster", "Knopf", "KnopfText", "Zeiger1",
+                                              "Zeiger2", "Pause1", "Hinweis", "Pause2"}});
     root.add(node(welcome));
 
     // 2: a page frame plays the pages of a module file.
@@ -86,6 +95,7 @@ int main(int argc, char **argv)
                  .set("FileName", QByteArray("Modul.tup"))
                  .set("AutoNext", Ident{"anEnabled"}))
         .add(pause("Warten", 9));
+    module.set("ControlList", ControlListOf{{"Titel", "Text", "Rahmen", "Warten"}});
     root.add(node(module));
 
     // 3: a window page opens over the last page.

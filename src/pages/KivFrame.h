@@ -13,6 +13,7 @@
 // GetParentFrame are implemented in KivFrameActions.cpp; everything else (numbering, page
 // change, step sequence, cursor glide, waits) is the frame's body in KivFrame.cpp.
 #include "controls/KivCursor.h"
+#include "controls/KivImage.h"
 #include "objects/KivActions.h"
 #include "objects/KivObjects.h"
 #include "objects/KivProjectTree.h"
@@ -94,7 +95,8 @@ class TKivFrame : public TCustomControl,
                   public IKivActionTarget,
                   public IKivObjectHolder,
                   public IKivModuleFrame,
-                  public IKivCursorHost
+                  public IKivCursorHost,
+                  public IKivCursorFrame
 {
     Q_OBJECT
     Q_PROPERTY(TKivObject *KivObject READ GetKivObject WRITE SetKivObject)
@@ -173,6 +175,10 @@ public:
     // IKivCursorHost: glides the frame cursor to (X, Y) on the shown page, ending with
     // CursorType, then calls Done (when given).
     void MoveCursorTo(int X, int Y, const TKivDoneProc &Done, int CursorType) override;
+    // IKivCursorFrame: where the frame cursor is, in the frame's client coordinates (pictures
+    // move it with the edge of their transitions).
+    QPoint SimulatedCursorPos() const override;
+    void SetSimulatedCursorPos(const QPoint &Pos) override;
     bool Wait(int Milliseconds, TKivDoneProc Done);
     bool Blink(TControl *Shape, TKivDoneProc Done);
     TShape *CreateMarkShape();
