@@ -5,6 +5,8 @@
 #include "shell/ComponentTools.h"
 #include "shell/TTools.h"
 #include "vcl/ComCtrls.h"
+#include "vcl/Controls.h"
+#include "vcl/Graphics.h"
 #include "vcl/RTLConsts.h"
 #include "vcl/TypInfo.h"
 
@@ -305,6 +307,36 @@ bool TKivLibComponent::LibraryValue(const QString &Name, bool FollowChain, QVari
     return libraryValue(Name, FollowChain, Value, 0);
 }
 
+QImage TKivLibComponent::Appearance()
+{
+    if (FAppearance.isNull()) {
+        if (auto *control = qobject_cast<TControl *>(GetComponent())) {
+            std::unique_ptr<TBitmap> bitmap(RenderControlToBitmap(control));
+            if (bitmap)
+                FAppearance = bitmap->Image();
+        }
+    }
+    return FAppearance;
+}
+
+void TKivLibComponent::paintItem(TCanvas *Canvas, bool BackgroundPainted, int Depth)
+{
+    auto *control = qobject_cast<TWinControl *>(GetComponent());
+    if (!control)
+        return;
+    if (Depth < MaxChainDepth) {
+        TKivLibComponent *lower = ChainedItem();
+        if (lower && lower != this)
+            lower->paintItem(Canvas, BackgroundPainted, Depth + 1);
+    }
+    PaintControlTo(control, Canvas, 0, 0, true, false);
+}
+
+void TKivLibComponent::PaintItem(TCanvas *Canvas, bool BackgroundPainted)
+{
+    paintItem(Canvas, BackgroundPainted, 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // TKivLibControl
 
@@ -409,6 +441,108 @@ TKivLibPage::TKivLibPage(TComponent *AOwner, const QString &BaseName, TLibCatego
 TKivLibTupPage::TKivLibTupPage(TComponent *AOwner) : TKivLibPage(AOwner, QStringLiteral("Seitenvorlage"), tlcTupPage) {}
 
 TKivLibWindow::TKivLibWindow(TComponent *AOwner) : TKivLibPage(AOwner, QStringLiteral("Fenstervorlage"), tlcWindow) {}
+
+// ---------------------------------------------------------------------------------------------
+// Painting linked controls
+
+namespace {
+
+// A control that lets what lies behind it show through (its transparency object says so).
+bool isTransparent(const QObject *Control)
+{
+    if (!Supports<IKivTransparent>(Control))
+        return false;
+    const TPropInfo *info = GetPropInfo(Control, u"Transparent");
+    return !info || info->Kind != tkEnumeration || GetOrdProp(Control, info) != 0;
+}
+
+// The values the item's linked properties had before painting, put back afterwards.
+class InheritedValues
+{
+public:
+    InheritedValues(TKivObject *Control, TKivObject *Item)
+    {
+        QList<TKivProperty *> inherited;
+        CollectProps(Control, inherited, TKivPropTypes{tptInherited}, -1, false);
+        for (TKivProperty *own : inherited) {
+            TKivProperty *linked = FindPropByID(Item, own->PropID(), TKivPropTypes{tptLink}, true);
+            if (!linked)
+                continue;
+            FSaved.append({linked, linked->Value()});
+            linked->SetValue(own->Value());
+        }
+    }
+    ~InheritedValues()
+    {
+        for (auto it = FSaved.crbegin(); it != FSaved.crend(); ++it) {
+            if (it->first)
+                it->first->SetValue(it->second);
+        }
+    }
+    InheritedValues(const InheritedValues &) = delete;
+    InheritedValues &operator=(const InheritedValues &) = delete;
+
+private:
+    QList<QPair<QPointer<TKivProperty>, QVariant>> FSaved;
+};
+
+// The item's control takes the control's size for the time of painting.
+class BorrowedSize
+{
+public:
+    BorrowedSize(TControl *ItemControl, const TControl *Control) : FControl(ItemControl)
+    {
+        FLeft = ItemControl->Left();
+        FTop = ItemControl->Top();
+        FWidth = ItemControl->Width();
+        FHeight = ItemControl->Height();
+        ItemControl->SetBounds(FLeft, FTop, Control->Width(), Control->Height());
+    }
+    ~BorrowedSize()
+    {
+        if (FControl)
+            FControl->SetBounds(FLeft, FTop, FWidth, FHeight);
+    }
+    BorrowedSize(const BorrowedSize &) = delete;
+    BorrowedSize &operator=(const BorrowedSize &) = delete;
+
+private:
+    QPointer<TControl> FControl;
+    int FLeft, FTop, FWidth, FHeight;
+};
+
+} // namespace
+
+bool PaintLibraryControl(TComponent *Control, TCanvas *Canvas, bool BackgroundPainted)
+{
+    TKivObject *obj = KivObjectOf(Control);
+    auto *control = qobject_cast<TControl *>(Control);
+    if (!obj || !control || !Canvas || obj->LibInstance())
+        return false;
+    obj->UpdateFromLibrary();
+    TKivLibComponent *item = obj->LibraryItem();
+    if (!item)
+        return false;
+    kiv::LogLine(kiv::llLibraryPaint, obj, QStringLiteral("PaintLib"));
+    auto *itemControl = qobject_cast<TWinControl *>(item->GetComponent());
+    if (!itemControl)
+        return false;
+
+    QList<TKivProperty *> inherited;
+    CollectProps(obj, inherited, TKivPropTypes{tptInherited}, -1, false);
+    if (inherited.isEmpty() && !BackgroundPainted && control->Width() == itemControl->Width()
+        && control->Height() == itemControl->Height() && !isTransparent(itemControl)) {
+        const QImage appearance = item->Appearance();
+        if (!appearance.isNull()) {
+            Canvas->DrawImage(0, 0, appearance);
+            return true;
+        }
+    }
+    InheritedValues values(obj, KivObjectOf(itemControl));
+    BorrowedSize size(itemControl, control);
+    item->PaintItem(Canvas, BackgroundPainted);
+    return true;
+}
 
 KIV_REGISTER_CLASSES(TKivLibControl, TKivLibPage, TKivLibTupPage, TKivLibWindow)
 

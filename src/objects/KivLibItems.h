@@ -182,6 +182,7 @@ private:
     void protectedList(TKivProtectedList &List, bool FollowChain, int Depth);
     bool isProtected(const QString &Name, bool FollowChain, int Depth);
     bool libraryValue(const QString &Name, bool FollowChain, QVariant &Value, int Depth);
+    void paintItem(TCanvas *Canvas, bool BackgroundPainted, int Depth);
 
     QString FProtectedProps;
     QStringList FProtectedNames;

@@ -146,7 +146,7 @@ TKivLibraries::~TKivLibraries()
     Destroying();
     ClearLibraries();
     if (FLibTree) {
-        for (TTreeNode *node : FCategoryNodes)
+        for (TTreeNode *node : std::as_const(FCategoryNodes))
             FLibTree->Delete(node);
     }
     if (currentInstance() == this) {
@@ -228,7 +228,7 @@ void TKivLibraries::takeItemsFromTree()
     QList<TKivLibrary::TItemEntry> items;
     for (int i = FLibTree->Count() - 1; i >= 0; --i) {
         TTreeNode *node = FLibTree->Item(i);
-        if (node->Level() <= 1 && node->Expanded() && !node->Data())
+        if (node->Expanded())
             expanded.prepend(expandedKey(node));
         auto *item = qobject_cast<TKivLibItem *>(node->Data());
         if (!item)

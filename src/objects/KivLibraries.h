@@ -7,13 +7,13 @@
 // per item, from format version 3001 on, a string value with its folder name, then components
 // ("TPF0" each) up to a null byte, the last of which is the item; a null byte ends the list.
 #include "objects/KivLibItems.h"
+#include "vcl/ComCtrls.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
-class TTreeNodes;
-class TTreeNode;
 class TStringList;
 
 // The library format version from which items carry folder names.
@@ -118,7 +118,7 @@ private:
     void takeItemsFromTree();
     void showItemsInTree();
 
-    TTreeNodes *FLibTree;
+    QPointer<TTreeNodes> FLibTree;
     QList<TTreeNode *> FCategoryNodes;
     QList<TKivLibrary *> FLibraries;
     TKivLibrary *FCurrent = nullptr;

@@ -5,6 +5,7 @@
 #include "projectfiles/KivStream.h"
 #include "shell/ComponentTools.h"
 #include "shell/TTools.h"
+#include "vcl/Controls.h"
 #include "vcl/TypInfo.h"
 
 #include <QRandomGenerator>
@@ -167,6 +168,13 @@ TComponent *TKivObject::Scripter()
         FScripter = host;
     }
     return FScripter;
+}
+
+TComponent *TKivObject::StreamedScripter()
+{
+    const bool reading = ComponentState().testFlag(csReading)
+                      || (FControl && FControl->ComponentState().testFlag(csReading));
+    return reading ? Scripter() : FScripter.data();
 }
 
 bool TKivObject::IsScripterStored() const
@@ -581,8 +589,8 @@ TKivLibComponent *FindLibraryItemFor(const QString &ClassName, const QString &Li
 
 void InvalidateControl(TComponent *Control)
 {
-    // SEAM(controls): repaint through TControl::Invalidate once the control classes exist.
-    (void)Control;
+    if (auto *control = qobject_cast<TControl *>(Control))
+        control->Invalidate();
 }
 
 KIV_REGISTER_CLASSES(TKivObject, TKivProperty)

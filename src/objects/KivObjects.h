@@ -309,7 +309,7 @@ class TKivObject : public TComponent
     Q_PROPERTY(KivTypes::TKivVisibleMode VisibleMode READ VisibleMode WRITE SetVisibleMode)
     Q_CLASSINFO("stored:VisibleMode", "IsVisibleModeStored")
     Q_PROPERTY(QString LibCompName READ LibCompName WRITE SetLibCompName)
-    Q_PROPERTY(TComponent *Scripter READ Scripter)
+    Q_PROPERTY(TComponent *Scripter READ StreamedScripter)
     Q_CLASSINFO("stored:Scripter", "IsScripterStored")
     Q_PROPERTY(TKivProperties *Props READ Props WRITE SetProps)
     Q_CLASSINFO("stored:Props", "IsPropsStored")
@@ -343,6 +343,9 @@ public:
     // The script host, created on first use (null while no script host class is registered).
     TComponent *Scripter();
     TComponent *ScripterIfAny() const { return FScripter; }
+    // The published side of Scripter: while the control is being read the host is made for
+    // the script in the stream; otherwise only an existing host shows, so writing makes none.
+    TComponent *StreamedScripter();
     Q_INVOKABLE bool IsScripterStored() const;
 
     TKivProperties *Props() const { return FProps; }

@@ -7,6 +7,7 @@
 #include "shell/TTools.h"
 #include "vcl/AnsiText.h"
 #include "vcl/ComCtrls.h"
+#include "vcl/Controls.h"
 #include "vcl/RTLConsts.h"
 
 #include <QFile>
@@ -131,8 +132,8 @@ void LoadTreeFromBytes(const QByteArray &Data, TTreeNodes *Nodes, TTreeNode *Par
         } else {
             TTreeNode *node = Nodes->AddChildObject(parent, caption, component);
             if (component) {
-                if (component->GetParentComponent())
-                    component->SetParentComponent(nullptr);
+                if (auto *control = qobject_cast<TControl *>(component); control && control->Parent())
+                    control->SetParent(nullptr);
                 if (auto *nodeData = dynamic_cast<IKivTreeNodeData *>(component))
                     nodeData->AttachNode(node);
             }

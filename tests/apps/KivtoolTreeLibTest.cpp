@@ -9,7 +9,7 @@
 namespace {
 
 using kivtest::Bytes;
-using kivtest::LibItemSpec;
+using kivtest::LibItemDef;
 
 struct ToolRun {
     int exitCode = -1;
@@ -82,13 +82,13 @@ TEST_F(KivtoolTreeLibTest, TreeListsNodesWithTheirClasses)
 
 TEST_F(KivtoolTreeLibTest, LibListsItemsWithClassesCategoriesAndFolders)
 {
-    LibItemSpec control{"TKivLibControl", "Knopf", "Knopf", 12, "TTutorialButton", "tlcControl", "Kn\xf6pfe", "Color", {}, {}};
+    LibItemDef control{"TKivLibControl", "Knopf", "Knopf", 12, "TTutorialButton", "tlcControl", "Kn\xf6pfe", "Color", {}, {}};
     // The item's control is linked to another item of the library (a chain).
     control.SourceStream = Bytes().signature().component("TKivLibrary", "LibPage").prop("KivObject.LibCompName").valStr("Basis#3").end().end();
-    LibItemSpec base{"TKivLibControl", "Basis", "Basis", 3, "TTutorialButton", "", "", "Color,Caption", {}, {}};
-    LibItemSpec page{"TKivLibTupPage", "Seitenvorlage1", "Titelseite", 2000000000, "TKivTupPage", "tlcTupPage", "", "", {}, {}};
-    LibItemSpec window{"TKivLibWindow", "F", "Hinweis", 0, "TKivWindow", "", "Fenster", "", {}, {}};
-    const QList<LibItemSpec> items{base, control, page, window};
+    LibItemDef base{"TKivLibControl", "Basis", "Basis", 3, "TTutorialButton", "", "", "Color,Caption", {}, {}};
+    LibItemDef page{"TKivLibTupPage", "Seitenvorlage1", "Titelseite", 2000000000, "TKivTupPage", "tlcTupPage", "", "", {}, {}};
+    LibItemDef window{"TKivLibWindow", "F", "Hinweis", 0, "TKivWindow", "", "Fenster", "", {}, {}};
+    const QList<LibItemDef> items{base, control, page, window};
 
     const ToolRun v3001 = Kivtool({QStringLiteral("lib"), Write(QStringLiteral("a.tpl"), kivtest::libraryFile(3001, items))});
     EXPECT_EQ(v3001.exitCode, 0) << v3001.err.toStdString();

@@ -14,11 +14,11 @@
 namespace {
 
 using kivtest::libraryFile;
-using kivtest::LibItemSpec;
+using kivtest::LibItemDef;
 
-LibItemSpec controlItem(const QByteArray &name, qint32 id, const QByteArray &folder = QByteArray())
+LibItemDef controlItem(const QByteArray &name, qint32 id, const QByteArray &folder = QByteArray())
 {
-    LibItemSpec item;
+    LibItemDef item;
     item.ClassName = "TKivLibControl";
     item.Name = name;
     item.KivName = name;
@@ -29,9 +29,9 @@ LibItemSpec controlItem(const QByteArray &name, qint32 id, const QByteArray &fol
     return item;
 }
 
-LibItemSpec pageItem(const QByteArray &cls, const QByteArray &name, qint32 id, const QByteArray &category)
+LibItemDef pageItem(const QByteArray &cls, const QByteArray &name, qint32 id, const QByteArray &category)
 {
-    LibItemSpec item;
+    LibItemDef item;
     item.ClassName = cls;
     item.Name = name;
     item.KivName = name;
@@ -82,7 +82,7 @@ TEST_F(LibraryFiles, FormatVersionsWithAndWithoutFolders)
 
 TEST_F(LibraryFiles, TheLastComponentOfAnItemListIsTheItem)
 {
-    LibItemSpec item = controlItem("Knopf", 10);
+    LibItemDef item = controlItem("Knopf", 10);
     item.Before = {pageStream("TTestPage", "Vorher", "x")};
     TKivLibraries libraries;
     TKivLibrary *lib = libraries.OpenLibrary(write(QStringLiteral("a.tpl"), libraryFile(3001, {item})), false);
@@ -93,7 +93,7 @@ TEST_F(LibraryFiles, TheLastComponentOfAnItemListIsTheItem)
 
 TEST_F(LibraryFiles, ItemsWithEqualComponentNamesAllLoad)
 {
-    QList<LibItemSpec> items;
+    QList<LibItemDef> items;
     for (int i = 0; i < 3; ++i) {
         items << controlItem("Gleich", i);
         items.last().KivName = "K" + QByteArray::number(i);
@@ -166,9 +166,9 @@ TEST_F(LibraryFiles, UnknownPropertyIsAWarningAndTheItemLoads)
 
 TEST_F(LibraryFiles, FindLibraryItemByNameNumberClassAndCategory)
 {
-    LibItemSpec renamed = controlItem("Neu", 77);
-    LibItemSpec window = pageItem("TKivLibWindow", "Fenster", 5, "tlcWindow");
-    LibItemSpec otherClass = controlItem("Knopf", 8);
+    LibItemDef renamed = controlItem("Neu", 77);
+    LibItemDef window = pageItem("TKivLibWindow", "Fenster", 5, "tlcWindow");
+    LibItemDef otherClass = controlItem("Knopf", 8);
     otherClass.ObjClassName = "TAnderes";
     TKivLibraries libraries;
     TKivLibrary *first = libraries.OpenLibrary(

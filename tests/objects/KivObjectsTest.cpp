@@ -297,6 +297,28 @@ TEST(KivObjectStreaming, DefaultVisibleModeIsNotStoredAndStaysWhenAbsent)
     EXPECT_EQ(control.GetKivObject()->VisibleMode(), tvmNone);
 }
 
+TEST(KivObjectStreaming, ScriptHostIsStoredOnlyWithAScript)
+{
+    TTestControl control;
+    const QString plain = ComponentToText(&control);
+    EXPECT_FALSE(plain.contains(QStringLiteral("Scripter"))) << plain.toStdString();
+    EXPECT_EQ(control.GetKivObject()->ScripterIfAny(), nullptr); // writing made no host
+
+    auto *host = qobject_cast<TTestScripter *>(control.GetKivObject()->Scripter());
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->ComponentStyle().testFlag(csSubComponent));
+    EXPECT_FALSE(ComponentToText(&control).contains(QStringLiteral("Scripter"))); // empty script
+    host->SetScript(QStringLiteral("function f() {}"));
+    const QString text = ComponentToText(&control);
+    EXPECT_TRUE(text.contains(QStringLiteral("KivObject.Scripter.Script = 'function f() {}'"))) << text.toStdString();
+
+    TTestControl copy;
+    ComponentFromText(text, &copy);
+    auto *read = qobject_cast<TTestScripter *>(copy.GetKivObject()->ScripterIfAny());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Script(), QStringLiteral("function f() {}"));
+}
+
 TEST(KivObjectLifetime, GoesWithItsControl)
 {
     QPointer<TKivObject> obj;

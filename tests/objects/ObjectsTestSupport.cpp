@@ -14,6 +14,8 @@ struct RegisterTestClasses
     {
         RegisterClasses<TTestControl, TTestPage>();
         RegisterClassAlias(&TTestPage::staticMetaObject, QStringLiteral("TKivPage"));
+        RegisterClass<TTestScripter>();
+        RegisterClassAlias(&TTestScripter::staticMetaObject, QStringLiteral("TKivScripter"));
     }
 } registerTestClasses;
 } // namespace

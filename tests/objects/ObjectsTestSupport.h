@@ -68,6 +68,21 @@ private:
     TComponent *FBuddy = nullptr;
 };
 
+// A script host with a script text, standing in for the scripting layer's host class.
+class TTestScripter : public TComponent, public IKivScriptHost
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Script READ Script WRITE SetScript)
+public:
+    using TComponent::TComponent;
+    QString Script() const { return FScript; }
+    void SetScript(const QString &v) { FScript = v; }
+    bool IsScriptEmpty() const override { return FScript.trimmed().isEmpty(); }
+
+private:
+    QString FScript;
+};
+
 // A page: a component whose owned components are its controls. Registered under its own name
 // and as "TKivPage" (the holder page of control items).
 class TTestPage : public TComponent, public IKivObjectHolder, public IKivTreeNodeData

@@ -79,7 +79,7 @@ inline QByteArray itemSource(const QByteArray &stream)
     return Bytes().i32(qint32(block.data().size())).raw(block.data());
 }
 
-struct LibItemSpec
+struct LibItemDef
 {
     QByteArray ClassName;      // TKivLibControl ...
     QByteArray Name;           // component name
@@ -94,7 +94,7 @@ struct LibItemSpec
 };
 
 // A library file: signature, free text, format version, the TKivLibrary root, the item list.
-inline QByteArray libraryFile(int version, const QList<LibItemSpec> &items, const QByteArray &title = "Bibliothek")
+inline QByteArray libraryFile(int version, const QList<LibItemDef> &items, const QByteArray &title = "Bibliothek")
 {
     Bytes b;
     b.signature().valStr("KivMaker Bibliothek").valInt(version);
@@ -103,7 +103,7 @@ inline QByteArray libraryFile(int version, const QList<LibItemSpec> &items, cons
         b.prop("Title").valStr(title);
     b.end().end();
     b.valList();
-    for (const LibItemSpec &item : items) {
+    for (const LibItemDef &item : items) {
         if (version >= 3001)
             b.valStr(item.Folder);
         for (const QByteArray &before : item.Before)
