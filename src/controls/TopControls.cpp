@@ -140,7 +140,7 @@ QRect screenRect(const TControl *Control)
     if (TWinControl *parent = Control->Parent())
         return QRect(parent->ClientToScreen(QPoint(Control->Left(), Control->Top())),
                      QSize(Control->Width(), Control->Height()));
-    return QRect(QPoint(Control->Left(), Control->Top()), QSize(Control->Width(), Control->Height()));
+    return QRect(Control->ClientOrigin(), QSize(Control->Width(), Control->Height()));
 }
 
 bool isAncestorOf(const TWinControl *Ancestor, const TControl *Control)

@@ -149,7 +149,10 @@ TKivPage::TKivPage(TComponent *AOwner)
     FBackPicture->OnChange = [this](TObject *) { backPictureChanged(); };
 }
 
-TKivPage::~TKivPage() = default;
+TKivPage::~TKivPage()
+{
+    FBackPicture->OnChange = nullptr;
+}
 
 void TKivPage::backPictureChanged()
 {
@@ -598,6 +601,8 @@ void TKivPage::ShowingChanged()
         if (!self)
             return;
         PostMessage(this, KM_PAGE_SHOWING);
+        // A page that becomes visible paints (and so reports its first paint) again.
+        Invalidate();
         for (TKivPage *ancestor : LibraryAncestors())
             ancestor->FOnShow(this);
         for (TKivPage *ancestor : LibraryAncestors())
@@ -650,6 +655,8 @@ void TKivPage::Paint()
     }
     if (TTopPicture *picture = EffectiveBackPicture(); picture && !picture->Empty())
         picture->Draw(Canvas(), TRect(0, 0, ClientWidth(), ClientHeight()));
+    // What the page's library item contributes (nothing once the page holds a library instance:
+    // the instance's controls lie on the page then).
     PaintLibraryControl(this, Canvas(), true);
     TKivBasePage::Paint();
     if (!FFirstPaintDone) {

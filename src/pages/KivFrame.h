@@ -12,6 +12,10 @@
 // The frame's actions (its IKivActionTarget table), Navigate, QuestionPageIndex and
 // GetParentFrame are implemented in KivFrameActions.cpp; everything else (numbering, page
 // change, step sequence, cursor glide, waits) is the frame's body in KivFrame.cpp.
+//
+// The operations pages call (TreeView, Page, PageIndex, SetPageIndex, PageCount, VisiblePage,
+// PlayMode, SetPlayMode, ShowPageRequest, RunSteps) are virtual on purpose: the page and action
+// tests put a recording frame in their place (tests/pages/PageTestSupport.h).
 #include "controls/KivCursor.h"
 #include "controls/KivImage.h"
 #include "objects/KivActions.h"
@@ -137,39 +141,39 @@ public:
 
     // The effective play mode: the current tree page's own mode unless it is tpmDefault, else
     // the frame's default mode. Writing anything but tpmDefault sets the default mode.
-    TKivPlayMode PlayMode() const;
-    void SetPlayMode(TKivPlayMode Value);
+    virtual TKivPlayMode PlayMode() const;
+    virtual void SetPlayMode(TKivPlayMode Value);
     TKivPlayMode DefaultPlayMode() const { return FDefaultPlayMode; }
 
     TKivPageAutoNext AutoNext() const { return FAutoNext; }
     void SetAutoNext(TKivPageAutoNext Value) { FAutoNext = Value; }
 
     // Page numbering among the pages visible in the effective play mode, 1-based.
-    int PageIndex() const;
-    void SetPageIndex(int N);
-    int PageCount() const;
+    virtual int PageIndex() const;
+    virtual void SetPageIndex(int N);
+    virtual int PageCount() const;
     // The N-th tree page visible in the effective play mode, or null.
-    TKivPage *VisiblePage(int Number) const;
+    virtual TKivPage *VisiblePage(int Number) const;
 
     // The current tree page: the page whose copy is shown (or the window page opened while no
     // page was shown). Writing asks for that page to be shown.
-    TKivPage *Page() const { return FPage; }
+    virtual TKivPage *Page() const { return FPage; }
     void SetPage(TKivPage *Value) { ShowPageRequest(Value); }
     // The live copy shown now, or null.
     TKivPage *PageInstance() const { return FInstance; }
 
-    TTreeNodes *TreeView() const { return FTree; }
+    virtual TTreeNodes *TreeView() const { return FTree; }
     void SetTreeView(TTreeNodes *Tree);
 
     // Posts a show request; dropped while a page is being built.
-    void ShowPageRequest(TKivPage *Page);
+    virtual void ShowPageRequest(TKivPage *Page);
     bool Busy() const { return FBusy; }
     // Posts the unload of the shown page.
     void Stop();
     // Unloads the shown page now (the $7ED handler).
     void UnloadPage();
     // Continues the step sequence; also the completion callback of every step.
-    void RunSteps();
+    virtual void RunSteps();
 
     // Services for tutorial controls.
     // IKivCursorHost: glides the frame cursor to (X, Y) on the shown page, ending with

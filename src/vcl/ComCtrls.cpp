@@ -1,5 +1,12 @@
 #include "ComCtrls.h"
 
+#include "AnsiText.h"
+#include "Filer.h"
+#include "ImageCodecSupport.h"
+#include "ImgList.h"
+#include "RTLConsts.h"
+
+#include <QTreeWidget>
 #include <algorithm>
 
 // ---------------------------------------------------------------------------------------------
@@ -453,6 +460,91 @@ void TTreeNodes::Assign(TPersistent *Source)
     EndUpdate();
 }
 
+// The original's node data: a 32-bit count of top-level nodes, then per node a 32-bit size,
+// that many bytes of its record (image, selected, state and overlay index, data pointer,
+// child count, each 32 bits, then the text as a short string) and its children.
+namespace {
+
+constexpr int kNodeRecordFixed = 24;
+
+void readNode(kiv::ByteCursor &c, TTreeNodes *nodes, TTreeNode *node, int depth)
+{
+    const qint32 size = c.i32();
+    if (size < kNodeRecordFixed + 1 || !c.has(size) || depth > 1000)
+        throw EReadError(RTLConsts::SInvalidPropertyValue());
+    const qsizetype start = c.pos();
+    node->SetImageIndex(c.i32());
+    node->SetSelectedIndex(c.i32());
+    node->SetStateIndex(c.i32());
+    node->SetOverlayIndex(c.i32());
+    c.u32(); // a data pointer of the program that wrote it: meaningless here
+    const qint32 count = c.i32();
+    const int length = c.u8();
+    if (kNodeRecordFixed + 1 + length > size)
+        throw EReadError(RTLConsts::SInvalidPropertyValue());
+    const QByteArrayView text = c.bytes(length);
+    node->SetText(AnsiToString(text.data(), text.size()));
+    c.seek(start + size);
+    // Every child needs at least its record: a count beyond the bytes left is damage.
+    if (count < 0 || qint64(count) * (4 + kNodeRecordFixed + 1) > c.remaining())
+        throw EReadError(RTLConsts::SInvalidPropertyValue());
+    for (qint32 i = 0; i < count; ++i)
+        readNode(c, nodes, nodes->AddChild(node, QString()), depth + 1);
+}
+
+void writeNode(QByteArray &out, const TTreeNode *node)
+{
+    const QByteArray text = StringToAnsi(node->Text()).left(255);
+    kiv::putU32(out, quint32(kNodeRecordFixed + 1 + text.size()));
+    kiv::putU32(out, quint32(node->ImageIndex()));
+    kiv::putU32(out, quint32(node->SelectedIndex()));
+    kiv::putU32(out, quint32(node->StateIndex()));
+    kiv::putU32(out, quint32(node->OverlayIndex()));
+    kiv::putU32(out, 0);
+    kiv::putU32(out, quint32(node->Count()));
+    out.append(char(text.size()));
+    out.append(text);
+    for (int i = 0; i < node->Count(); ++i)
+        writeNode(out, node->Item(i));
+}
+
+} // namespace
+
+void TTreeNodes::DefineProperties(TFiler *Filer)
+{
+    TPersistent::DefineProperties(Filer);
+    Filer->DefineBinaryProperty(
+        QStringLiteral("Data"), [this](const QByteArray &data) { ReadData(data); },
+        [this]() { return WriteData(); }, FCount > 0);
+}
+
+void TTreeNodes::ReadData(const QByteArray &data)
+{
+    BeginUpdate();
+    try {
+        Clear();
+        kiv::ByteCursor c(data);
+        const qint32 count = c.i32();
+        if (c.failed() || count < 0 || qint64(count) * (4 + kNodeRecordFixed + 1) > c.remaining())
+            throw EReadError(RTLConsts::SInvalidPropertyValue());
+        for (qint32 i = 0; i < count; ++i)
+            readNode(c, this, Add(nullptr, QString()), 0);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+QByteArray TTreeNodes::WriteData() const
+{
+    QByteArray out;
+    kiv::putU32(out, quint32(TopCount()));
+    for (int i = 0; i < TopCount(); ++i)
+        writeNode(out, TopItem(i));
+    return out;
+}
+
 void TTreeNodes::changed(TTreeNode *Node)
 {
     if (FUpdateCount > 0)
@@ -468,5 +560,324 @@ void TTreeNodes::structureChanged()
     else
         Q_EMIT reset();
 }
+
+// ---------------------------------------------------------------------------------------------
+// TCustomTreeView
+
+namespace {
+
+TTreeNode *nodeOf(const QTreeWidgetItem *item)
+{
+    return item ? reinterpret_cast<TTreeNode *>(item->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+} // namespace
+
+TCustomTreeView::TCustomTreeView(TComponent *AOwner) : TNativeControl(AOwner), FItems(new TTreeNodes(this))
+{
+    FBorderStyle = bsSingle;
+    FParentColor = false;
+    FColor = clWindow;
+    FControlStyle |= csClickEvents;
+    SetBounds(0, 0, 121, 97);
+    QObject::connect(FItems, &TTreeNodes::nodeInserted, this, [this](TTreeNode *n) { nodeInserted(n); });
+    QObject::connect(FItems, &TTreeNodes::nodeAboutToBeDeleted, this, [this](TTreeNode *n) { nodeAboutToBeDeleted(n); });
+    QObject::connect(FItems, &TTreeNodes::nodeChanged, this, [this](TTreeNode *n) { updateItem(n); });
+    QObject::connect(FItems, &TTreeNodes::nodeExpansionChanged, this, [this](TTreeNode *n) { expansionChanged(n); });
+    QObject::connect(FItems, &TTreeNodes::selectionChanged, this, [this](TTreeNode *n) { selectionChanged(n); });
+    QObject::connect(FItems, &TTreeNodes::reset, this, [this] { rebuild(); });
+}
+
+TCustomTreeView::~TCustomTreeView()
+{
+    // The widget goes before the nodes: no item may point at a freed node.
+    FItemOf.clear();
+    if (QWidget *w = NativeWidget())
+        delete w;
+}
+
+QWidget *TCustomTreeView::CreateWidget()
+{
+    auto *tree = new QTreeWidget();
+    tree->setFrameStyle(QFrame::NoFrame);
+    tree->setHeaderHidden(true);
+    tree->setColumnCount(1);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    QObject::connect(tree, &QTreeWidget::currentItemChanged, this,
+                     [this](QTreeWidgetItem *item) { widgetCurrentChanged(item); });
+    QObject::connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) { widgetExpanded(item, true); });
+    QObject::connect(tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) { widgetExpanded(item, false); });
+    return tree;
+}
+
+void TCustomTreeView::applyOptions()
+{
+    auto *tree = qobject_cast<QTreeWidget *>(NativeWidget());
+    if (!tree)
+        return;
+    tree->setIndentation(FIndent);
+    tree->setRootIsDecorated(FShowRoot && FShowButtons);
+    tree->setItemsExpandable(true);
+    tree->setMouseTracking(FHotTrack);
+    tree->setAllColumnsShowFocus(FRowSelect);
+    QPalette palette = tree->palette();
+    if (FHideSelection) {
+        palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Inactive, QPalette::Base));
+        palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Inactive, QPalette::Text));
+    } else {
+        palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+        palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Active, QPalette::HighlightedText));
+    }
+    tree->setPalette(palette);
+}
+
+void TCustomTreeView::rebuild()
+{
+    auto *tree = qobject_cast<QTreeWidget *>(NativeWidget());
+    if (!tree)
+        return;
+    TWidgetUpdate guard(this);
+    FItemOf.clear();
+    tree->clear();
+    for (TTreeNode *n = FItems->GetFirstNode(); n; n = n->GetNext())
+        makeItem(n);
+    for (auto it = FItemOf.constBegin(); it != FItemOf.constEnd(); ++it)
+        it.value()->setExpanded(it.key()->Expanded());
+    tree->setCurrentItem(itemFor(FItems->Selected()));
+    applyOptions();
+}
+
+QTreeWidgetItem *TCustomTreeView::makeItem(TTreeNode *node)
+{
+    auto *tree = qobject_cast<QTreeWidget *>(NativeWidget());
+    QTreeWidgetItem *parentItem = node->Parent() ? itemFor(node->Parent()) : tree->invisibleRootItem();
+    if (!parentItem)
+        return nullptr;
+    auto *item = new QTreeWidgetItem();
+    item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
+    parentItem->insertChild(node->Index(), item);
+    FItemOf.insert(node, item);
+    updateItem(node);
+    return item;
+}
+
+void TCustomTreeView::updateItem(TTreeNode *node)
+{
+    QTreeWidgetItem *item = itemFor(node);
+    if (!item)
+        return;
+    TWidgetUpdate guard(this);
+    item->setText(0, node->Text());
+    item->setChildIndicatorPolicy(node->HasChildren() ? QTreeWidgetItem::ShowIndicator
+                                                      : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    const int index = node->Selected() && node->SelectedIndex() >= 0 ? node->SelectedIndex() : node->ImageIndex();
+    TCustomImageList *images = imageList();
+    if (images && index >= 0 && index < images->Count())
+        item->setIcon(0, QIcon(QPixmap::fromImage(images->ImageAt(index))));
+    else
+        item->setIcon(0, QIcon());
+}
+
+void TCustomTreeView::nodeInserted(TTreeNode *node)
+{
+    if (!NativeWidget())
+        return;
+    TWidgetUpdate guard(this);
+    makeItem(node);
+    if (TTreeNode *parent = node->Parent())
+        updateItem(parent);
+}
+
+void TCustomTreeView::nodeAboutToBeDeleted(TTreeNode *node)
+{
+    QTreeWidgetItem *item = itemFor(node);
+    if (!item)
+        return;
+    TWidgetUpdate guard(this);
+    std::vector<QTreeWidgetItem *> pending{item};
+    while (!pending.empty()) {
+        QTreeWidgetItem *i = pending.back();
+        pending.pop_back();
+        FItemOf.remove(nodeOf(i));
+        for (int c = 0; c < i->childCount(); ++c)
+            pending.push_back(i->child(c));
+    }
+    delete item;
+}
+
+void TCustomTreeView::selectionChanged(TTreeNode *node)
+{
+    auto *tree = qobject_cast<QTreeWidget *>(NativeWidget());
+    if (!tree)
+        return;
+    TWidgetUpdate guard(this);
+    tree->setCurrentItem(itemFor(node));
+}
+
+void TCustomTreeView::expansionChanged(TTreeNode *node)
+{
+    if (QTreeWidgetItem *item = itemFor(node)) {
+        TWidgetUpdate guard(this);
+        item->setExpanded(node->Expanded());
+    }
+}
+
+void TCustomTreeView::widgetCurrentChanged(QTreeWidgetItem *item)
+{
+    if (WidgetUpdating())
+        return;
+    TTreeNode *node = nodeOf(item);
+    bool allow = true;
+    FOnChanging(this, node, allow);
+    if (!allow) {
+        TWidgetUpdate guard(this);
+        qobject_cast<QTreeWidget *>(NativeWidget())->setCurrentItem(itemFor(FItems->Selected()));
+        return;
+    }
+    TTreeNode *old = FItems->Selected();
+    FItems->SetSelected(node);
+    if (old)
+        updateItem(old);
+    if (node)
+        updateItem(node);
+    if (FAutoExpand && node)
+        node->Expand(false);
+}
+
+void TCustomTreeView::widgetExpanded(QTreeWidgetItem *item, bool expanded)
+{
+    if (WidgetUpdating())
+        return;
+    TTreeNode *node = nodeOf(item);
+    if (!node)
+        return;
+    bool allow = true;
+    if (expanded)
+        FOnExpanding(this, node, allow);
+    else
+        FOnCollapsing(this, node, allow);
+    if (!allow) {
+        TWidgetUpdate guard(this);
+        item->setExpanded(!expanded);
+        return;
+    }
+    {
+        TWidgetUpdate guard(this);
+        node->SetExpanded(expanded);
+    }
+    if (expanded)
+        FOnExpanded(this, node);
+    else
+        FOnCollapsed(this, node);
+}
+
+TTreeNode *TCustomTreeView::GetNodeAt(int X, int Y) const
+{
+    auto *tree = qobject_cast<QTreeWidget *>(NativeWidget());
+    return tree ? nodeOf(tree->itemAt(X, Y)) : nullptr;
+}
+
+void TCustomTreeView::FullExpand()
+{
+    FItems->BeginUpdate();
+    for (int i = 0; i < FItems->TopCount(); ++i)
+        FItems->TopItem(i)->Expand(true);
+    FItems->EndUpdate();
+}
+
+void TCustomTreeView::FullCollapse()
+{
+    FItems->BeginUpdate();
+    for (int i = 0; i < FItems->TopCount(); ++i)
+        FItems->TopItem(i)->Collapse(true);
+    FItems->EndUpdate();
+}
+
+void TCustomTreeView::SetHideSelection(bool v)
+{
+    FHideSelection = v;
+    applyOptions();
+}
+
+void TCustomTreeView::SetHotTrack(bool v)
+{
+    FHotTrack = v;
+    applyOptions();
+}
+
+TComponent *TCustomTreeView::Images() const
+{
+    return FImages.data();
+}
+
+TCustomImageList *TCustomTreeView::imageList() const
+{
+    return qobject_cast<TCustomImageList *>(FImages.data());
+}
+
+void TCustomTreeView::SetImages(TComponent *v)
+{
+    if (FImages)
+        FImages->RemoveFreeNotification(this);
+    FImages = qobject_cast<TCustomImageList *>(v);
+    if (FImages)
+        FImages->FreeNotification(this);
+    rebuild();
+}
+
+TComponent *TCustomTreeView::StateImages() const
+{
+    return FStateImages.data();
+}
+
+void TCustomTreeView::SetStateImages(TComponent *v)
+{
+    if (FStateImages)
+        FStateImages->RemoveFreeNotification(this);
+    FStateImages = qobject_cast<TCustomImageList *>(v);
+    if (FStateImages)
+        FStateImages->FreeNotification(this);
+}
+
+void TCustomTreeView::Notification(TComponent *AComponent, TOperation Operation)
+{
+    TNativeControl::Notification(AComponent, Operation);
+    if (Operation == opRemove) {
+        if (AComponent == FImages.data()) {
+            FImages = nullptr;
+            rebuild();
+        }
+        if (AComponent == FStateImages.data())
+            FStateImages = nullptr;
+    }
+}
+
+void TCustomTreeView::SetIndent(int v)
+{
+    FIndent = v;
+    applyOptions();
+}
+
+void TCustomTreeView::SetRowSelect(bool v)
+{
+    FRowSelect = v;
+    applyOptions();
+}
+
+void TCustomTreeView::SetShowButtons(bool v)
+{
+    FShowButtons = v;
+    applyOptions();
+}
+
+void TCustomTreeView::SetShowRoot(bool v)
+{
+    FShowRoot = v;
+    applyOptions();
+}
+
+TTreeView::TTreeView(TComponent *AOwner) : TCustomTreeView(AOwner) {}
+
+KIV_REGISTER_CLASSES(TTreeView)
 
 #include "moc_ComCtrls.cpp"

@@ -8,19 +8,26 @@
 // are appended in depth-first order (as loading a tree does) and rebuilt once, lazily, after any
 // other change.
 #include "Classes.h"
+#include "NativeControls.h"
 
+#include <QHash>
 #include <QString>
 
 #include <vector>
 
+class QTreeWidgetItem;
 class TTreeNode;
 class TTreeNodes;
 
 enum TNodeAttachMode { naAdd, naAddFirst, naAddChild, naAddChildFirst, naInsert };
 
-// Sender, node: the deletion, change and expansion events of tree views.
+// Sender, node: the deletion, change and expansion events of tree views; the "-ing" events
+// may refuse the change.
 using TTVExpandedEvent = TEvent<TObject *, TTreeNode *>;
 using TTVChangedEvent = TEvent<TObject *, TTreeNode *>;
+using TTVChangingEvent = TEvent<TObject *, TTreeNode *, bool &>;
+using TTVExpandingEvent = TEvent<TObject *, TTreeNode *, bool &>;
+using TTVCollapsingEvent = TEvent<TObject *, TTreeNode *, bool &>;
 
 class TTreeNode
 {
@@ -144,6 +151,10 @@ public:
     void SetSelected(TTreeNode *Node);
 
     void Assign(TPersistent *Source) override;
+    // The original's binary "Data" form of the nodes (text, image indexes, children).
+    void DefineProperties(TFiler *Filer) override;
+    void ReadData(const QByteArray &data);
+    QByteArray WriteData() const;
 
     // Fired for every node just before it is deleted (its parent still exists).
     TTVExpandedEvent FOnDeletion;
@@ -185,4 +196,168 @@ private:
     // Depth-first order of all nodes; valid while FOrderValid.
     mutable std::vector<TTreeNode *> FOrder;
     mutable bool FOrderValid = true;
+};
+
+class TCustomImageList;
+
+namespace ComCtrlsTypes {
+Q_NAMESPACE
+enum TSortType { stNone, stData, stText, stBoth };
+Q_ENUM_NS(TSortType)
+} // namespace ComCtrlsTypes
+using ComCtrlsTypes::TSortType;
+using enum ComCtrlsTypes::TSortType;
+
+// The tree view: shows its nodes in a native tree widget once it is shown; until then (and in
+// trees that are never shown) the nodes are the model alone.
+class TCustomTreeView : public TNativeControl
+{
+    Q_OBJECT
+    Q_PROPERTY(bool AutoExpand READ AutoExpand WRITE SetAutoExpand)
+    Q_PROPERTY(ControlsTypes::TFormBorderStyle BorderStyle READ BorderStyle WRITE SetBorderStyle)
+    Q_PROPERTY(int ChangeDelay READ ChangeDelay WRITE SetChangeDelay)
+    Q_PROPERTY(bool HideSelection READ HideSelection WRITE SetHideSelection)
+    Q_PROPERTY(bool HotTrack READ HotTrack WRITE SetHotTrack)
+    Q_PROPERTY(TComponent *Images READ Images WRITE SetImages)
+    Q_PROPERTY(int Indent READ Indent WRITE SetIndent)
+    Q_PROPERTY(TTreeNodes *Items READ Items WRITE SetItems)
+    Q_PROPERTY(bool MultiSelect READ MultiSelect WRITE SetMultiSelect)
+    Q_PROPERTY(bool ParentColor READ ParentColor WRITE SetParentColor)
+    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+    Q_PROPERTY(bool RightClickSelect READ RightClickSelect WRITE SetRightClickSelect)
+    Q_PROPERTY(bool RowSelect READ RowSelect WRITE SetRowSelect)
+    Q_PROPERTY(bool ShowButtons READ ShowButtons WRITE SetShowButtons)
+    Q_PROPERTY(bool ShowLines READ ShowLines WRITE SetShowLines)
+    Q_PROPERTY(bool ShowRoot READ ShowRoot WRITE SetShowRoot)
+    Q_PROPERTY(ComCtrlsTypes::TSortType SortType READ SortType WRITE SetSortType)
+    Q_PROPERTY(TComponent *StateImages READ StateImages WRITE SetStateImages)
+    Q_PROPERTY(bool TabStop READ TabStop WRITE SetTabStop)
+    Q_PROPERTY(bool ToolTips READ ToolTips WRITE SetToolTips)
+    Q_PROPERTY(TMethod OnChange READ GetOnChange WRITE SetOnChange)
+    Q_PROPERTY(TMethod OnChanging READ GetOnChanging WRITE SetOnChanging)
+    Q_PROPERTY(TMethod OnCollapsed READ GetOnCollapsed WRITE SetOnCollapsed)
+    Q_PROPERTY(TMethod OnCollapsing READ GetOnCollapsing WRITE SetOnCollapsing)
+    Q_PROPERTY(TMethod OnDeletion READ GetOnDeletion WRITE SetOnDeletion)
+    Q_PROPERTY(TMethod OnExpanded READ GetOnExpanded WRITE SetOnExpanded)
+    Q_PROPERTY(TMethod OnExpanding READ GetOnExpanding WRITE SetOnExpanding)
+    Q_CLASSINFO("default:AutoExpand", "False")
+    Q_CLASSINFO("default:BorderStyle", "bsSingle")
+    Q_CLASSINFO("default:ChangeDelay", "0")
+    Q_CLASSINFO("default:HideSelection", "True")
+    Q_CLASSINFO("default:HotTrack", "False")
+    Q_CLASSINFO("default:MultiSelect", "False")
+    Q_CLASSINFO("default:ParentColor", "False")
+    Q_CLASSINFO("default:ReadOnly", "False")
+    Q_CLASSINFO("default:RightClickSelect", "False")
+    Q_CLASSINFO("default:RowSelect", "False")
+    Q_CLASSINFO("default:ShowButtons", "True")
+    Q_CLASSINFO("default:ShowLines", "True")
+    Q_CLASSINFO("default:ShowRoot", "True")
+    Q_CLASSINFO("default:SortType", "stNone")
+    Q_CLASSINFO("default:TabStop", "True")
+    Q_CLASSINFO("default:ToolTips", "True")
+public:
+    explicit TCustomTreeView(TComponent *AOwner = nullptr);
+    ~TCustomTreeView() override;
+
+    TTreeNodes *Items() const { return FItems; }
+    void SetItems(TTreeNodes *value) { FItems->Assign(value); }
+    TTreeNode *Selected() const { return FItems->Selected(); }
+    void SetSelected(TTreeNode *value) { FItems->SetSelected(value); }
+    // The node at a client point, or null.
+    TTreeNode *GetNodeAt(int X, int Y) const;
+    void FullExpand();
+    void FullCollapse();
+
+    bool AutoExpand() const { return FAutoExpand; }
+    void SetAutoExpand(bool v) { FAutoExpand = v; }
+    int ChangeDelay() const { return FChangeDelay; }
+    void SetChangeDelay(int v) { FChangeDelay = v; }
+    bool HideSelection() const { return FHideSelection; }
+    void SetHideSelection(bool v);
+    bool HotTrack() const { return FHotTrack; }
+    void SetHotTrack(bool v);
+    TComponent *Images() const;
+    void SetImages(TComponent *v);
+    int Indent() const { return FIndent; }
+    void SetIndent(int v);
+    bool MultiSelect() const { return FMultiSelect; }
+    void SetMultiSelect(bool v) { FMultiSelect = v; }
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool v) { FReadOnly = v; }
+    bool RightClickSelect() const { return FRightClickSelect; }
+    void SetRightClickSelect(bool v) { FRightClickSelect = v; }
+    bool RowSelect() const { return FRowSelect; }
+    void SetRowSelect(bool v);
+    bool ShowButtons() const { return FShowButtons; }
+    void SetShowButtons(bool v);
+    bool ShowLines() const { return FShowLines; }
+    void SetShowLines(bool v) { FShowLines = v; }
+    bool ShowRoot() const { return FShowRoot; }
+    void SetShowRoot(bool v);
+    TSortType SortType() const { return FSortType; }
+    void SetSortType(TSortType v) { FSortType = v; }
+    TComponent *StateImages() const;
+    void SetStateImages(TComponent *v);
+    bool ToolTips() const { return FToolTips; }
+    void SetToolTips(bool v) { FToolTips = v; }
+
+    TMethod GetOnChange() const { return FItems->FOnChange.Method(); }
+    void SetOnChange(const TMethod &m) { FItems->FOnChange.SetMethod(m); }
+    TTVChangedEvent &OnChange() { return FItems->FOnChange; }
+    TMethod GetOnDeletion() const { return FItems->FOnDeletion.Method(); }
+    void SetOnDeletion(const TMethod &m) { FItems->FOnDeletion.SetMethod(m); }
+    TTVExpandedEvent &OnDeletion() { return FItems->FOnDeletion; }
+    KIV_EVENT(TTVChangingEvent, OnChanging)
+    KIV_EVENT(TTVExpandedEvent, OnCollapsed)
+    KIV_EVENT(TTVCollapsingEvent, OnCollapsing)
+    KIV_EVENT(TTVExpandedEvent, OnExpanded)
+    KIV_EVENT(TTVExpandingEvent, OnExpanding)
+
+protected:
+    QWidget *CreateWidget() override;
+    // The items are made from the nodes once the widget is in place.
+    void WidgetReady() override { rebuild(); }
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+
+private:
+    QTreeWidgetItem *itemFor(TTreeNode *node) const { return FItemOf.value(node); }
+    void rebuild();
+    QTreeWidgetItem *makeItem(TTreeNode *node);
+    void updateItem(TTreeNode *node);
+    void nodeInserted(TTreeNode *node);
+    void nodeAboutToBeDeleted(TTreeNode *node);
+    void selectionChanged(TTreeNode *node);
+    void expansionChanged(TTreeNode *node);
+    void widgetCurrentChanged(QTreeWidgetItem *item);
+    void widgetExpanded(QTreeWidgetItem *item, bool expanded);
+    void applyOptions();
+
+    TTreeNodes *FItems;
+    QHash<TTreeNode *, QTreeWidgetItem *> FItemOf;
+    // Image lists (held as components: a list being freed is no image list any more).
+    QPointer<TComponent> FImages;
+    QPointer<TComponent> FStateImages;
+    TCustomImageList *imageList() const;
+    bool FAutoExpand = false;
+    int FChangeDelay = 0;
+    bool FHideSelection = true;
+    bool FHotTrack = false;
+    int FIndent = 19;
+    bool FMultiSelect = false;
+    bool FReadOnly = false;
+    bool FRightClickSelect = false;
+    bool FRowSelect = false;
+    bool FShowButtons = true;
+    bool FShowLines = true;
+    bool FShowRoot = true;
+    TSortType FSortType = stNone;
+    bool FToolTips = true;
+};
+
+class TTreeView : public TCustomTreeView
+{
+    Q_OBJECT
+public:
+    explicit TTreeView(TComponent *AOwner = nullptr);
 };

@@ -32,7 +32,14 @@ TNativeControl::TNativeControl(TComponent *AOwner) : TWinControl(AOwner)
     FInput = new TNativeInput(this);
 }
 
-TNativeControl::~TNativeControl() = default;
+TNativeControl::~TNativeControl()
+{
+    // The widget sends events while it goes (focus, hide): they must not reach a control
+    // that is half destroyed.
+    delete FInput;
+    FInput = nullptr;
+    delete NativeWidget();
+}
 
 QWidget *TNativeControl::Widget()
 {

@@ -236,6 +236,10 @@ void TCustomEdit::ApplyColors(QWidget *widget)
 
 bool TCustomEdit::CanAutoSize(int &, int &NewHeight)
 {
+    // A field just read keeps its stored height: the original computed it with the fonts the
+    // design was made with. Later font changes size it again.
+    if (FInLoaded)
+        return false;
     // The font's height plus the border, as the original's edit fields size themselves.
     int extra = 0;
     if (FBorderStyle == bsSingle)
@@ -248,6 +252,18 @@ void TCustomEdit::FontChanged()
 {
     TNativeControl::FontChanged();
     AdjustSize();
+}
+
+void TCustomEdit::Loaded()
+{
+    FInLoaded = true;
+    try {
+        TNativeControl::Loaded();
+    } catch (...) {
+        FInLoaded = false;
+        throw;
+    }
+    FInLoaded = false;
 }
 
 QString TCustomEdit::cased(const QString &text) const

@@ -89,6 +89,7 @@ protected:
     void ApplyColors(QWidget *widget) override;
     bool CanAutoSize(int &NewWidth, int &NewHeight) override;
     void FontChanged() override;
+    void Loaded() override;
     void TextChanged() override;
     void DoEnter() override;
     virtual void Change();
@@ -117,6 +118,7 @@ private:
     void widgetSelectionChanged();
     QString cased(const QString &text) const;
     bool FTextFromWidget = false;
+    bool FInLoaded = false;
 };
 
 class TEdit : public TCustomEdit

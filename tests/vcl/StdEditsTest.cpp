@@ -82,6 +82,25 @@ TEST(StdEdits, WritesTheOriginalsPublishedPropertiesOnly)
     EXPECT_EQ(memoCopy.Lines()->Count(), 2);
 }
 
+TEST(StdEdits, ReadingKeepsTheStoredHeightOfAnAutoSizedField)
+{
+    TForm form;
+    form.SetName("Form1");
+    form.Font()->SetHeight(-30); // the field takes the form's font when it is read
+    auto *edit = new TEdit(&form);
+    edit->SetName("Edit1");
+    edit->SetParent(&form);
+    edit->SetBounds(8, 8, 100, 21);
+    const QByteArray bytes = ComponentToBytes(&form);
+    TForm copy;
+    BytesToComponent(bytes, &copy);
+    auto *read = qobject_cast<TEdit *>(copy.FindComponent("Edit1"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Height(), 21);
+    read->Font()->SetHeight(-40); // a change afterwards sizes it
+    EXPECT_GT(read->Height(), 40);
+}
+
 TEST(StdEdits, MemoLinesAreItsText)
 {
     TMemo memo;

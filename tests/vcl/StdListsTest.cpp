@@ -91,7 +91,13 @@ TEST(StdLists, ListBoxSelectionFromCodeAndFromTheUser)
     EXPECT_EQ(list->currentRow(), 2);
     EXPECT_EQ(clicks, 0); // setting the index in code is no click
 
+    QPoint pressedAt(-1, -1);
+    box->OnMouseDown() = [&](TObject *, TMouseButton button, TShiftState, int x, int y) {
+        if (button == mbLeft)
+            pressedAt = QPoint(x, y);
+    };
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centreOfRow(list, 1));
+    EXPECT_EQ(pressedAt, list->viewport()->mapTo(list, centreOfRow(list, 1))); // client coordinates
     EXPECT_EQ(box->ItemIndex(), 1);
     EXPECT_TRUE(box->Selected(1));
     EXPECT_EQ(clicks, 1);
