@@ -945,6 +945,18 @@ void TKivFrame::MoveCursorTo(int X, int Y, const TKivDoneProc &Done, int CursorT
     FMoveCursor->Start(X, Y, CursorType, Done);
 }
 
+QPoint TKivFrame::SimulatedCursorPos() const
+{
+    const QPoint origin = FCursor->Parent() ? FCursor->Parent()->BufferClientOrigin() - BufferClientOrigin() : QPoint();
+    return QPoint(FCursor->Left(), FCursor->Top()) + origin;
+}
+
+void TKivFrame::SetSimulatedCursorPos(const QPoint &Pos)
+{
+    const QPoint origin = FCursor->Parent() ? FCursor->Parent()->BufferClientOrigin() - BufferClientOrigin() : QPoint();
+    FCursor->SetBounds(Pos.x() - origin.x(), Pos.y() - origin.y(), FCursor->Width(), FCursor->Height());
+}
+
 bool TKivFrame::Wait(int Milliseconds, TKivDoneProc Done)
 {
     FPause->Stop();

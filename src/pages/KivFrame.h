@@ -17,6 +17,7 @@
 // PlayMode, SetPlayMode, ShowPageRequest, RunSteps) are virtual on purpose: the page and action
 // tests put a recording frame in their place (tests/pages/PageTestSupport.h).
 #include "controls/KivCursor.h"
+#include "controls/KivImage.h"
 #include "objects/KivActions.h"
 #include "objects/KivObjects.h"
 #include "objects/KivProjectTree.h"
@@ -98,7 +99,8 @@ class TKivFrame : public TCustomControl,
                   public IKivActionTarget,
                   public IKivObjectHolder,
                   public IKivModuleFrame,
-                  public IKivCursorHost
+                  public IKivCursorHost,
+                  public IKivCursorFrame
 {
     Q_OBJECT
     Q_PROPERTY(TKivObject *KivObject READ GetKivObject WRITE SetKivObject)
@@ -177,6 +179,10 @@ public:
     // IKivCursorHost: glides the frame cursor to (X, Y) on the shown page, ending with
     // CursorType, then calls Done (when given).
     void MoveCursorTo(int X, int Y, const TKivDoneProc &Done, int CursorType) override;
+    // IKivCursorFrame: where the frame cursor is, in the frame's client coordinates (pictures
+    // move it with the edge of their transitions).
+    QPoint SimulatedCursorPos() const override;
+    void SetSimulatedCursorPos(const QPoint &Pos) override;
     bool Wait(int Milliseconds, TKivDoneProc Done);
     bool Blink(TControl *Shape, TKivDoneProc Done);
     TShape *CreateMarkShape();

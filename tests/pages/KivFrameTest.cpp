@@ -4,6 +4,7 @@
 #include "controls/KivAnimation.h"
 #include "controls/KivCursor.h"
 #include "objects/KivActions.h"
+#include "objects/KivLibraries.h"
 #include "pages/KivContainer.h"
 #include "pages/KivFrame.h"
 #include "shell/StartState.h"
@@ -507,6 +508,45 @@ TEST_F(FrameTest, ModuleFramesLoadTheirTreeAtTheFirstPaint)
 
     kiv::Started = false;
     TKivFrame::SetModuleLoadingHook({});
+}
+
+TEST_F(FrameTest, PagesBuiltOnLibraryPagesGetTheirControlsBelowTheirOwn)
+{
+    // A library with a page template that holds a heading shape.
+    TKivLibraries libraries(nullptr, nullptr);
+    TKivLibrary *library = libraries.OpenLibrary(QString(), true);
+    ASSERT_NE(library, nullptr);
+    auto *item = new TKivLibTupPage(library);
+    item->SetKivName("Vorlage");
+    auto *templatePage = new TKivTupPage(nullptr);
+    templatePage->SetName("VorlageSeite");
+    auto *heading = new TShape(templatePage);
+    heading->SetName("Kopf");
+    heading->SetBounds(0, 0, 400, 40);
+    heading->SetParent(templatePage);
+    item->SetComponent(templatePage);
+    library->ItemList().append({item, QString()});
+
+    TKivPage *page = addPage("Seite");
+    addControl<TShape>(page, "Eigen");
+    page->GetKivObject()->LinkLibraryItem(item);
+
+    ASSERT_TRUE(show(page));
+    TKivPage *instance = FFrame->PageInstance();
+    auto *ancestor = qobject_cast<TKivPage *>(instance->GetKivObject()->LibInstance());
+    ASSERT_NE(ancestor, nullptr);
+    EXPECT_EQ(ancestor->HostControl(), instance);
+    // The library page's control lies on the page, below the page's own, and comes first.
+    ASSERT_EQ(instance->ControlCount(), 3); // and the frame's cursor
+    EXPECT_EQ(instance->Controls(2), FFrame->FrameCursor());
+    EXPECT_EQ(instance->Controls(0)->Name(), "Kopf");
+    EXPECT_EQ(instance->Controls(0)->Owner(), ancestor);
+    EXPECT_EQ(instance->Controls(1)->Name(), "Eigen");
+    ASSERT_EQ(FFrame->Steps().size(), 2);
+    EXPECT_EQ(FFrame->Steps().at(0)->Name(), "Kopf");
+    // The template and the tree page stay as they were.
+    EXPECT_EQ(heading->Parent(), templatePage);
+    EXPECT_EQ(page->ControlCount(), 1);
 }
 
 #include "KivFrameTest.moc"

@@ -20,7 +20,11 @@ struct Ident {
 struct SetOf {
     QList<QByteArray> Elements;
 };
-using PropValue = std::variant<qint32, QByteArray, Ident, bool, SetOf>;
+// A page's ControlList: the components named, in step order.
+struct ControlListOf {
+    QList<QByteArray> Controls;
+};
+using PropValue = std::variant<qint32, QByteArray, Ident, bool, SetOf, ControlListOf>;
 
 // A component with its properties (dotted names reach sub-objects: "KivObject.VisibleMode",
 // "Brush.Color") and its child components.
@@ -69,6 +73,11 @@ inline void writeComponent(Bytes &b, const Comp &c)
             for (const QByteArray &e : set->Elements)
                 b.shortStr(e);
             b.byte(0);
+        } else if (const auto *list = std::get_if<ControlListOf>(&value)) {
+            b.byte(14); // vaCollection: per item a list of properties
+            for (const QByteArray &control : list->Controls)
+                b.valList().prop("C").valIdent(control).end();
+            b.end();
         }
     }
     b.end();

@@ -1,0 +1,360 @@
+#include "shell/KivProject.h"
+
+#include "shell/StartState.h"
+#include "shell/TTools.h"
+#include "vcl/BmpCodec.h"
+#include "vcl/ComCtrls.h"
+#include "vcl/Dialogs.h"
+#include "vcl/Messages.h"
+#include "vcl/SysUtils.h"
+#include "vcl/WindowHost.h"
+
+#include <QPointer>
+
+namespace {
+
+QPointer<TKivProject> &currentProject()
+{
+    static QPointer<TKivProject> project;
+    return project;
+}
+
+// The page a SCREENSHOT line names: searched from the first page under the project root.
+TKivPage *findPageByName(TTreeNodes *tree, const QString &name)
+{
+    if (!tree)
+        return nullptr;
+    for (int i = 1; i < tree->Count(); ++i)
+        if (auto *page = qobject_cast<TKivPage *>(tree->Item(i)->Data()))
+            return page->GetPageName(name);
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TKivProject::TKivProject(TComponent *AOwner)
+    : TKivBasePage(AOwner), FDefaults(new TStringList(this)), FDefaultsDefines(new TStringList(this))
+{
+    SetBounds(0, 0, 100, 100);
+    SetKivName(QStringLiteral("Projekt"));
+    TComponent::SetName(QStringLiteral("Project"));
+    SetDesignFlags(TKivDesignFlags(tdfScript));
+    SetID(0);
+    GetKivObject()->SetVisibleMode(tvmNone);
+    currentProject() = this;
+    SetProjectAudioModeSource([] {
+        TKivProject *project = Current();
+        return project ? project->AudioMode() : tamAudioText;
+    });
+    TKivFrame::SetDefaultsHook([](TComponent *Target, const QString &Prefix) {
+        if (TKivProject *project = Current())
+            project->ApplyDefaults(Target, Prefix);
+    });
+}
+
+TKivProject::~TKivProject()
+{
+    if (currentProject() == this) {
+        SetProjectAudioModeSource({});
+        TKivFrame::SetDefaultsHook({});
+    }
+}
+
+TKivProject *TKivProject::Current()
+{
+    return currentProject();
+}
+
+TStrings *TKivProject::Defaults() const
+{
+    return FDefaults;
+}
+
+void TKivProject::SetDefaults(TStrings *Value)
+{
+    FDefaults->Assign(Value);
+}
+
+TStrings *TKivProject::DefaultsDefines() const
+{
+    return FDefaultsDefines;
+}
+
+void TKivProject::SetDefaultsDefines(TStrings *Value)
+{
+    FDefaultsDefines->Assign(Value);
+}
+
+void TKivProject::SetName(const QString &)
+{
+    TComponent::SetName(QStringLiteral("Project"));
+}
+
+void TKivProject::Started()
+{
+    // (The project's script starts here once scripts exist.)
+    OnStarted()(this);
+}
+
+void TKivProject::Finished()
+{
+    OnFinished()(this);
+    // (The project's script finishes here once scripts exist.)
+}
+
+QString TKivProject::GetDefault(const QString &Name, const QString &Fallback) const
+{
+    const int index = FDefaults->IndexOfName(Name);
+    return index < 0 ? Fallback : FDefaults->ValueFromIndex(index);
+}
+
+void TKivProject::SetDefault(const QString &Name, const QString &Value)
+{
+    FDefaults->SetValues(Name, Value);
+}
+
+void TKivProject::ApplyDefaults(TComponent *Target, const QString &Prefix)
+{
+    if (!Target)
+        return;
+    for (int i = 0; i < FDefaults->Count(); ++i) {
+        const QString name = FDefaults->Names(i);
+        if (!name.startsWith(Prefix, Qt::CaseInsensitive) || name.size() <= Prefix.size() + 1)
+            continue;
+        try {
+            SetPropertyText(Target, name.mid(Prefix.size() + 1), FDefaults->ValueFromIndex(i));
+        } catch (const Exception &e) {
+            ShowException(e);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TKivPlayer::TKivPlayer(TComponent *AOwner) : TForm(AOwner)
+{
+    SetCaption(QStringLiteral("KivPlayer"));
+    setProperty("Scaled", false);
+    SetColor(clBlack);
+    SetKeyPreview(true);
+    FFrame = new TKivPlayerFrame(this);
+    FFrame->SetParent(this);
+    FFrame->SetVisible(true);
+    TKivFrame::SetPlayerWindow(this, [this] { return FWinMode == 4; });
+    TKivPlayerLink &link = PlayerLink();
+    link.DefaultPageSize = [] {
+        TKivProject *project = TKivProject::Current();
+        return project ? QSize(project->DefaultWidth(), project->DefaultHeight()) : QSize();
+    };
+    link.ShowsPage = [this] { return Visible() && CurrentPage(); };
+    link.RequestHide = [this] { RequestHide(); };
+}
+
+TKivPlayer::~TKivPlayer()
+{
+    TKivFrame::SetPlayerWindow(nullptr, {});
+    PlayerLink() = TKivPlayerLink();
+}
+
+TKivPage *TKivPlayer::CurrentPage() const
+{
+    return FFrame ? FFrame->PageInstance() : nullptr;
+}
+
+void TKivPlayer::SetOnTop(bool Value)
+{
+    SetFormStyle(Value ? fsStayOnTop : fsNormal);
+}
+
+void TKivPlayer::RequestHide()
+{
+    PostMessage(this, WM_KIV_HIDE);
+}
+
+void TKivPlayer::PostPerform(TControl *Control, unsigned Msg)
+{
+    if (!Control)
+        return;
+    const quint32 number = FNextPerform++;
+    FPerforms.insert(number, Control);
+    PostMessage(this, WM_KIV_PERFORM, WPARAM(number), LPARAM(Msg));
+}
+
+void TKivPlayer::Dispatch(TMessage &Message)
+{
+    switch (Message.Msg) {
+    case WM_KIV_HIDE:
+        Hide();
+        return;
+    case WM_KIV_PERFORM:
+        if (const QPointer<TControl> control = FPerforms.take(quint32(Message.WParam)))
+            control->Perform(unsigned(Message.LParam), 0, 0);
+        return;
+    default:
+        TForm::Dispatch(Message);
+    }
+}
+
+void TKivPlayer::LayOut(const TKivPage *Page)
+{
+    int pageWidth = Page->Width();
+    int pageHeight = Page->Height();
+    if (Page->Options().testFlag(poDefaultSize) && TKivProject::Current()) {
+        pageWidth = TKivProject::Current()->DefaultWidth();
+        pageHeight = TKivProject::Current()->DefaultHeight();
+    }
+    const int screenWidth = Screen->Width();
+    const int screenHeight = Screen->Height();
+    FFrame->SetAlign(alNone);
+    SetWindowState(wsNormal);
+    switch (FWinMode) {
+    case 1:
+        SetBorderStyle(bsNone);
+        SetBounds(Left(), Top(), pageWidth, pageHeight);
+        FFrame->SetBounds(0, 0, pageWidth, pageHeight);
+        SetPosition(poScreenCenter);
+        break;
+    case 2:
+        SetBorderStyle(bsNone);
+        SetPosition(poScreenCenter);
+        SetBounds(0, 0, screenWidth, screenHeight);
+        FFrame->SetBounds((screenWidth - pageWidth) / 2, (screenHeight - pageHeight) / 2, pageWidth, pageHeight);
+        SetWindowState(wsMaximized);
+        break;
+    case 3:
+        // Placed at the host's origin; the host shows the player where its own window is.
+        SetBorderStyle(bsNone);
+        SetPosition(poDesigned);
+        SetBounds(0, 0, pageWidth, pageHeight);
+        FFrame->SetBounds(0, 0, pageWidth, pageHeight);
+        break;
+    case 4:
+        SetBorderStyle(bsSizeable);
+        SetBounds(Left(), Top(), pageWidth, pageHeight);
+        FFrame->SetAlign(alClient);
+        SetPosition(poScreenCenter);
+        break;
+    default:
+        SetBorderStyle(bsDialog);
+        SetClientSize(pageWidth, pageHeight);
+        FFrame->SetBounds(0, 0, pageWidth, pageHeight);
+        SetPosition(poScreenCenter);
+        break;
+    }
+    if (FWinMode == 0 || FWinMode == 1 || FWinMode == 4) {
+        if (FWinPos == 1) {
+            SetPosition(poDesigned);
+            SetBounds(0, 0, Width(), Height());
+        } else if (FWinPos == 2) {
+            SetPosition(poDesigned);
+            SetBounds(screenWidth - Width(), 0, Width(), Height());
+        }
+    }
+}
+
+void TKivPlayer::ShowPage(TControl *Control)
+{
+    auto *page = qobject_cast<TKivPage *>(Control);
+    if (!page || !page->DesignFlags().testFlag(tdfRunnable))
+        return;
+    if (FFirstShown && Visible()) {
+        FFrame->ShowPageRequest(page);
+        return;
+    }
+    FFirstShown = true;
+    FFrame->SetAutoNext(anDefault);
+    page->SetAlign(alNone);
+    LayOut(page);
+    TKivProject *project = TKivProject::Current();
+    if (project && !project->Title().isEmpty())
+        SetCaption(project->Title());
+    Show();
+    if (project)
+        project->Started();
+    FFrame->SetTreeView(page->Node() ? page->Node()->Owner() : nullptr);
+    FFrame->ShowPageRequest(page);
+}
+
+void TKivPlayer::DoHide()
+{
+    if (TKivProject *project = TKivProject::Current())
+        project->Finished();
+    FFrame->UnloadPage();
+    for (TComponent *component : QList<TComponent *>(ComponentList()))
+        if (component != FFrame)
+            delete component;
+    Screen->SetCursor(crDefault);
+    TForm::DoHide();
+}
+
+bool TKivPlayer::IsShortCut(TMessage &Message)
+{
+    if (TKivPage *page = CurrentPage(); page && page->IsShortCut(Message))
+        return true;
+    if (kiv::PreviewHost && Visible() && (Message.WParam & 0xFFFF) == VK_F9) {
+        RequestHide();
+        return true;
+    }
+    return TForm::IsShortCut(Message);
+}
+
+void TKivPlayer::IdleStep()
+{
+    if (TKivPage *page = CurrentPage())
+        page->IdleTick();
+}
+
+QImage TKivPlayer::Screenshot()
+{
+    Application->ProcessMessages();
+    const TColor color = Color();
+    SetColor(clWhite);
+    const QImage shot = GetFormImage();
+    SetColor(color);
+    return shot.copy(0, 0, ClientWidth(), ClientHeight());
+}
+
+void TKivPlayer::AutoPlay(const QStringList &Values, const QString &Section)
+{
+    const QStringList kept = Values;
+    const QStringList saved = kiv::StartValues;
+    const QStringList lines = kiv::SectionLines(kept, Section);
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        qsizetype pos = 0;
+        if (kiv::NextWord(line, pos) != QLatin1String("SCREENSHOT"))
+            continue;
+        const QString pageName = kiv::NextItem(line, pos);
+        const QString section = kiv::NextItem(line, pos);
+        const QString fileName = kiv::NextItem(line, pos);
+        if (pageName.isEmpty() || section.isEmpty() || fileName.isEmpty())
+            continue;
+        kiv::StartValues = QStringList{u'[' + pageName + u']'} + kiv::SectionLines(kept, section);
+        TKivPage *page = findPageByName(FFrame->TreeView() ? FFrame->TreeView() : nullptr, pageName);
+        if (!page && TKivProject::Current() && TKivProject::Current()->Node())
+            page = findPageByName(TKivProject::Current()->Node()->Owner(), pageName);
+        if (!page)
+            continue;
+        ShowPage(page);
+        // The show request and the first steps run from the queue.
+        for (int round = 0; round < 100 && (FFrame->Busy() || FFrame->Page() != page || !CurrentPage()); ++round)
+            Application->ProcessMessages();
+        // What the first paint starts (module frames load their pages) shows as well.
+        for (int round = 0; round < 3; ++round) {
+            if (Host())
+                Host()->PaintDirty();
+            Application->ProcessMessages();
+        }
+        const QImage shot = Screenshot();
+        const QString target = kiv::ChangeExt(kiv::ToLocalSeparators(fileName), QStringLiteral(".bmp"));
+        if (kiv::WriteFileData(target, kiv::encodeBmp(shot.convertToFormat(QImage::Format_RGB32))))
+            FAutoPlayFiles << target;
+    }
+    kiv::StartValues = saved;
+}
+
+KIV_REGISTER_CLASSES(TKivProject)

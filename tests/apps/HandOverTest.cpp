@@ -1,0 +1,82 @@
+// A second start of a project that runs already: with "OneInstance" it hands its start page to
+// the running player (here: a start-up form in this process) and ends.
+#include "pages/KivContainer.h"
+#include "pages/KivFrame.h"
+#include "shell/KivProject.h"
+#include "shell/PlayUnit.h"
+
+#include "support/IsolatedEnvironment.h"
+#include "support/ProjectFiles.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kivtest;
+
+namespace {
+
+bool pumpUntil(const std::function<bool()> &pred, int timeoutMs = 30000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+QString shownPage(TKivPlayerForm &form)
+{
+    TKivPlayer *player = form.Player();
+    TKivPage *page = player ? player->CurrentPage() : nullptr;
+    return page && !player->Frame()->Busy() ? page->KivName() : QString();
+}
+
+} // namespace
+
+TEST(HandOverTest, ASecondStartShowsItsPageInTheRunningPlayer)
+{
+    QTemporaryDir dir;
+    QTemporaryDir runtime;
+    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    IsolatedHome home;
+    const QString cwd = QDir::currentPath();
+
+    Node root = projectRoot();
+    root.add(node(page("P1", "Start")));
+    root.add(node(page("P2", "Seite Zwei")));
+    ASSERT_FALSE(writeProject(dir.path(), "Kurs", root).isEmpty());
+    QFile tpp(dir.path() + "/Start.tpp");
+    ASSERT_TRUE(tpp.open(QIODevice::WriteOnly));
+    tpp.write("[Startoptions]\r\nFile=Kurs.tpj\r\nOneInstance=1\r\n[Project]\r\nTitle=Einmal\r\n");
+    tpp.close();
+
+    {
+        TKivPlayerForm running(nullptr, {dir.path() + "/Start.tpp"}, true);
+        ASSERT_TRUE(pumpUntil([&] { return shownPage(running) == "Start"; }));
+
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(KIVPLAYER_EXE), {dir.path() + "/Start.tpp", "/startpage", "Seite Zwei"});
+        ASSERT_TRUE(pumpUntil([&] { return second.state() == QProcess::NotRunning; }));
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
+        ASSERT_TRUE(pumpUntil([&] { return shownPage(running) == "Seite Zwei"; }));
+
+        // Unknown commands are ignored.
+        running.HandOver("LOESCHEN alles");
+        running.HandOver("GOTOPAGE Fehlt");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shownPage(running), "Seite Zwei");
+        running.HandOver("GOTOPAGE start");
+        ASSERT_TRUE(pumpUntil([&] { return shownPage(running) == "Start"; }));
+    }
+    QDir::setCurrent(cwd);
+}

@@ -1,0 +1,244 @@
+// The player as authors and scripts use it without a screen: projects written here byte by
+// byte are played in the batch screenshot run ("StartFunc=AUTOPLAY") and the pictures it
+// writes are compared with what the project describes.
+#include "platform/HostLink.h"
+#include "support/ProjectFiles.h"
+#include "support/TestHost.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kivtest;
+
+namespace {
+
+struct PlayerRun {
+    int ExitCode = -1;
+    QString Err;
+};
+
+PlayerRun runPlayer(const QString &folder, const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", folder); // keeps the user-data folder and settings out of the real home
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(folder);
+    p.start(QStringLiteral(KIVPLAYER_EXE), args);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+}
+
+QRgb rgb(const QImage &image, int x, int y)
+{
+    return image.pixel(x, y) & 0xFFFFFF;
+}
+
+constexpr QRgb Red = 0xFF0000, Blue = 0x0000FF, Lime = 0x00FF00, Yellow = 0xFFFF00, White = 0xFFFFFF;
+
+// A picture control showing a file of one colour, size w x h.
+Comp picture(const QByteArray &name, int left, int top, int w, int h, const QByteArray &file)
+{
+    return comp("TKivImage", name).bounds(left, top, w, h).set("FileName", file);
+}
+
+// Two pages and a page that plays in exercise mode:
+//   "Start"  400 x 300: R red at (10,10,100,50), normal and presentation only;
+//                       B blue at (200,100,50,50), exercise only;
+//                       a pause, then L lime at (300,200,40,40) (shown after the pause).
+//   "Zwei"   300 x 200, yellow: a red square at (0,0,30,30).
+//   "Uebung" 400 x 300, play mode exercise: the same R and B as "Start".
+Node testProject()
+{
+    auto red = picture("R", 10, 10, 100, 50, "red.bmp").set("KivObject.VisibleMode", Ident{"tvmNormalPresentation"});
+    auto blue = picture("B", 200, 100, 50, 50, "blue.bmp").set("KivObject.VisibleMode", Ident{"tvmExercise"});
+    Node root = projectRoot();
+    root.add(node(page("Page1", "Start")
+                      .add(red)
+                      .add(blue)
+                      .add(comp("TKivPause", "P").set("Seconds", 30))
+                      .add(picture("L", 300, 200, 40, 40, "lime.bmp"))
+                      .set("ControlList", ControlListOf{{"R", "B", "P", "L"}})));
+    root.add(node(page("Page2", "Zwei", 300, 200).set("Color", Ident{"clYellow"}).add(shape("R", 0, 0, 30, 30, "clRed"))));
+    root.add(node(page("Page3", "Uebung").set("PlayMode", Ident{"tpmExercise"}).add(red).add(blue)));
+    return root;
+}
+
+// Pictures of one colour, written by Qt's own BMP writer.
+void writePicture(const QString &fileName, QRgb colour, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    image.save(fileName, "BMP");
+}
+
+class PlayerBatchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        FProject = writeProject(FDir.path(), "Kurs", testProject());
+        ASSERT_FALSE(FProject.isEmpty());
+        writePicture(FDir.path() + "/red.bmp", 0xFFFF0000, {100, 50});
+        writePicture(FDir.path() + "/blue.bmp", 0xFF0000FF, {50, 50});
+        writePicture(FDir.path() + "/lime.bmp", 0xFF00FF00, {100, 50});
+    }
+    void writeBatch(const QByteArray &text)
+    {
+        QFile f(FDir.path() + "/Batch.ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    QImage shot(const QString &name) const { return QImage(FDir.path() + u'/' + name, "BMP"); }
+
+    QTemporaryDir FDir;
+    QString FProject;
+};
+
+} // namespace
+
+TEST_F(PlayerBatchTest, ScreenshotsShowThePagesAsDesigned)
+{
+    writeBatch("StartFunc=AUTOPLAY\r\n"
+               "[AutoPlay]\r\n"
+               "; a comment line\r\n"
+               "SCREENSHOT Start Leer shot1\r\n"
+               "SCREENSHOT Zwei Leer shot2.png\r\n"
+               "SCREENSHOT Uebung Leer shot3\r\n"
+               "SCREENSHOT Start Gruen shot4\r\n"
+               "SCREENSHOT Fehlt Leer shot5\r\n"
+               "UNKNOWN x y z\r\n"
+               "[Gruen]\r\n"
+               "R.FileName=lime.bmp\r\n");
+    const PlayerRun run = runPlayer(FDir.path(), {FProject, "/preview:0", FDir.path() + "/Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+
+    // Window mode 0: the client area is the page.
+    const QImage start = shot("shot1.bmp");
+    ASSERT_EQ(start.size(), QSize(400, 300));
+    EXPECT_EQ(rgb(start, 50, 30), Red);
+    EXPECT_EQ(rgb(start, 225, 125), White); // exercise-only control hidden in normal mode
+    EXPECT_EQ(rgb(start, 320, 220), White); // after the pause: not yet
+    EXPECT_EQ(rgb(start, 5, 5), White);
+
+    // The window keeps the size it got for the first page; a smaller page lies at its top left.
+    const QImage two = shot("shot2.bmp"); // the extension becomes ".bmp"
+    ASSERT_EQ(two.size(), QSize(400, 300));
+    EXPECT_EQ(rgb(two, 15, 15), Red);
+    EXPECT_EQ(rgb(two, 150, 100), Yellow);
+    EXPECT_EQ(rgb(two, 299, 199), Yellow);
+    EXPECT_EQ(rgb(two, 350, 250), White);
+
+    const QImage exercise = shot("shot3.bmp");
+    ASSERT_EQ(exercise.size(), QSize(400, 300));
+    EXPECT_EQ(rgb(exercise, 50, 30), White);
+    EXPECT_EQ(rgb(exercise, 225, 125), Blue);
+
+    // The named section's lines set the page's properties.
+    EXPECT_EQ(rgb(shot("shot4.bmp"), 50, 30), Lime);
+    EXPECT_FALSE(QFile::exists(FDir.path() + "/shot5.bmp"));
+}
+
+// The window is black around the page; screenshots paint that area white.
+TEST_F(PlayerBatchTest, FullScreenModeCentresThePage)
+{
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nSCREENSHOT Zwei X full\r\n");
+    const PlayerRun run = runPlayer(FDir.path(), {FProject, "2", "/preview:0", "Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    const QImage full = shot("full.bmp");
+    ASSERT_FALSE(full.isNull());
+    // The page (300 x 200) lies in the middle of the screen-sized window.
+    ASSERT_GT(full.width(), 300);
+    const int left = (full.width() - 300) / 2;
+    const int top = (full.height() - 200) / 2;
+    EXPECT_EQ(rgb(full, 0, 0), White);
+    EXPECT_EQ(rgb(full, left + 15, top + 15), Red);
+    EXPECT_EQ(rgb(full, left + 100, top + 100), Yellow);
+    EXPECT_EQ(rgb(full, left + 299, top + 199), Yellow);
+    EXPECT_EQ(rgb(full, left - 1, top + 100), White);
+    EXPECT_EQ(rgb(full, left + 300, top + 100), White);
+}
+
+TEST_F(PlayerBatchTest, StartOptionsFileAndBorderlessMode)
+{
+    QFile tpp(FDir.path() + "/Start.tpp");
+    ASSERT_TRUE(tpp.open(QIODevice::WriteOnly));
+    tpp.write("[Startoptions]\r\nFile=Kurs.tpj\r\nWinMode=1\r\n[Project]\r\nTitle=Test\r\n");
+    tpp.close();
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nSCREENSHOT Start X s\r\n");
+    const PlayerRun run = runPlayer(FDir.path(), {FDir.path() + "/Start.tpp", "/preview:0", "Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    EXPECT_EQ(shot("s.bmp").size(), QSize(400, 300));
+}
+
+TEST_F(PlayerBatchTest, AFailedStartShowsItsBoxAndEndsWithAnError)
+{
+    PlayerRun run = runPlayer(FDir.path(), {FDir.path() + "/Fehlt.tpj"});
+    EXPECT_NE(run.ExitCode, 0);
+    EXPECT_TRUE(run.Err.contains("nicht gefunden!")) << qPrintable(run.Err);
+
+    // A library the project lists that does not exist.
+    QFile tpj(FProject);
+    ASSERT_TRUE(tpj.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    tpj.write("[Libraries]\r\nLib1=Fehlt.tpl\r\n");
+    tpj.close();
+    run = runPlayer(FDir.path(), {FProject});
+    EXPECT_NE(run.ExitCode, 0);
+    EXPECT_TRUE(run.Err.contains("Fehlt.tpl")) << qPrintable(run.Err);
+}
+
+TEST_F(PlayerBatchTest, PreviewHostHearsOfStartAndEnd)
+{
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nSCREENSHOT Zwei X p\r\n");
+    const quint64 hostId = quint64(QCoreApplication::applicationPid()) * 10 + 1;
+    TestHost host(kiv::HostSocketPath(hostId), [](TestHost &, const HostMessage &) { return 0; });
+    const PlayerRun run = runPlayer(FDir.path(), {FProject, QStringLiteral("/preview:%1").arg(hostId), "Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    EXPECT_EQ(shot("p.bmp").size(), QSize(300, 200));
+    const QList<HostMessage> received = host.Received();
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received.at(0).Msg, 1126u);
+    EXPECT_NE(received.at(0).WParam, 0);
+    EXPECT_EQ(received.at(1).Msg, 1128u);
+}
+
+TEST_F(PlayerBatchTest, PlugInHostDeliversTheProjectFiles)
+{
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nSCREENSHOT Start X plug\r\n");
+    const quint64 hostId = quint64(QCoreApplication::applicationPid()) * 10 + 2;
+    const QString folder = FDir.path();
+    QStringList served;
+    // The host fetches "http://server/kurs/NAME" from the test's folder into the file the
+    // player names after the ";".
+    TestHost host(kiv::HostSocketPath(hostId), [&](TestHost &, const HostMessage &m) -> qint64 {
+        if (m.Msg != 1424)
+            return 0;
+        const QString remote = m.Text.section(u';', 0, 0);
+        const QString local = m.Text.section(u';', 1);
+        const QString source = folder + u'/' + remote.section(u'/', -1);
+        served << remote.section(u'/', -1);
+        QFile::remove(local);
+        return QFile::copy(source, local) ? 0 : 1;
+    });
+    const PlayerRun run = runPlayer(folder, {"http://server/kurs/Kurs.tpj", QStringLiteral("/plugin:%1").arg(hostId),
+                                             "http://server/kurs/Kurs.tpp", "/preview:0", "Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    EXPECT_EQ(shot("plug.bmp").size(), QSize(400, 300));
+    EXPECT_TRUE(served.contains("Kurs.tpj"));
+    EXPECT_TRUE(served.contains("Kurs.tup"));
+    QList<quint32> messages;
+    for (const HostMessage &m : host.Received())
+        if (m.Msg != 1424)
+            messages << m.Msg;
+    EXPECT_EQ(messages, QList<quint32>({1425u, 1426u}));
+}
