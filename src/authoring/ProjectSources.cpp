@@ -1,5 +1,6 @@
 #include "authoring/ProjectSources.h"
 
+#include "objects/KivProjectTree.h"
 #include "projectfiles/KivStream.h"
 #include "vcl/AnsiText.h"
 #include "vcl/ByteInput.h"
@@ -17,8 +18,8 @@ namespace kiv {
 
 namespace {
 
-// Index files are written by people: keep their trees within reason.
-constexpr int MaxIndexDepth = 200;
+// A tree index nests no deeper than the tree files it becomes.
+constexpr int MaxIndexDepth = MaxTreeFileDepth;
 
 const QByteArray StreamSignature("TPF0", 4);
 

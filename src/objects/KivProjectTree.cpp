@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -104,7 +105,7 @@ namespace {
 // handle of its parent, its caption and the position of its component block in Data (at the
 // 32-bit size, already checked against the file), and returns the handle its children get.
 template <typename Handle, typename VisitNode>
-void walkTreeFile(const QByteArray &Data, Handle Top, VisitNode Visit)
+void walkTreeFile(const QByteArray &Data, Handle Top, VisitNode Visit, size_t MaxDepth = SIZE_MAX)
 {
     TreeInput in(Data);
     struct Level
@@ -126,8 +127,11 @@ void walkTreeFile(const QByteArray &Data, Handle Top, VisitNode Visit)
         const QString caption = AnsiToString(in.ReadBytes(in.ReadLength(1)));
         const Handle node = Visit(parent, caption, in.SkipBlock());
         const qint32 children = in.ReadLength(MinNodeBytes);
-        if (children > 0)
+        if (children > 0) {
+            if (levels.size() >= MaxDepth)
+                throw EReadError(QStringLiteral("Der Seitenbaum ist tiefer als %1 Ebenen verschachtelt").arg(MaxDepth));
             levels.push_back(Level{node, children});
+        }
     }
 }
 
@@ -165,7 +169,7 @@ QList<TKivTreeFileNode> ReadTreeFile(const QByteArray &Data)
         size = qFromLittleEndian(size);
         parent->append(TKivTreeFileNode{caption, size > 0 ? Data.mid(blockPos + 4, size) : QByteArray(), {}});
         return &parent->last().Children;
-    });
+    }, MaxTreeFileDepth);
     return top;
 }
 

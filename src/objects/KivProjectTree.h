@@ -41,7 +41,11 @@ struct TKivTreeFileNode
     QByteArray Component;
     QList<TKivTreeFileNode> Children;
 };
-// The nodes of a tree file as stored. Raises EReadError when the structure is broken.
+// Deeper trees are refused by ReadTreeFile: the nodes are nested structures, and no project
+// comes near this.
+inline constexpr int MaxTreeFileDepth = 1000;
+// The nodes of a tree file as stored. Raises EReadError when the structure is broken or nested
+// deeper than MaxTreeFileDepth.
 QList<TKivTreeFileNode> ReadTreeFile(const QByteArray &Data);
 // The tree file of Nodes; captions are written in Windows-1252.
 QByteArray WriteTreeFile(const QList<TKivTreeFileNode> &Nodes);

@@ -153,6 +153,15 @@ TEST(LoadTree, DeepNestingNeedsNoRecursion)
     LoadTreeFromBytes(b, &nodes);
     EXPECT_EQ(nodes.Count(), depth);
     EXPECT_EQ(nodes.Item(depth - 1)->Level(), depth - 1);
+
+    // The stored nodes nest as structures: up to MaxTreeFileDepth levels, no deeper.
+    EXPECT_THROW(ReadTreeFile(b), EReadError);
+    Bytes limit;
+    limit.i32(1);
+    for (int i = 0; i < MaxTreeFileDepth; ++i)
+        node(limit, "n", QByteArray(), i + 1 < MaxTreeFileDepth ? 1 : 0);
+    const QList<TKivTreeFileNode> deepest = ReadTreeFile(limit);
+    EXPECT_EQ(WriteTreeFile(deepest), limit.data());
 }
 
 TEST(TreeFile, ReadsTheStoredNodesAndWritesTheSameBytes)
