@@ -35,6 +35,8 @@ TBitmap::TBitmap(int width, int height, QObject *parent) : TGraphic(parent)
 TBitmap::~TBitmap()
 {
     ImageChanging();
+    // The canvas paints on FImage: it has to end before the picture goes.
+    delete FCanvas;
 }
 
 void TBitmap::ImageChanging()
