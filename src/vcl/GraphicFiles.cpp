@@ -2,8 +2,6 @@
 // "Data" property. (The rest of TGraphic and TBitmap lives in Graphics.cpp and Bitmap.cpp.)
 #include "Graphics.h"
 
-#include "Filer.h"
-
 #include "BmpCodec.h"
 #include "Filer.h"
 #include "GIFImage.h"
@@ -50,14 +48,6 @@ void TGraphic::ReadData(const QByteArray &data)
 QByteArray TGraphic::WriteData()
 {
     return SaveToData();
-}
-
-void TGraphic::DefineProperties(TFiler *Filer)
-{
-    TPersistent::DefineProperties(Filer);
-    Filer->DefineBinaryProperty(
-        QStringLiteral("Data"), [this](const QByteArray &data) { ReadData(data); }, [this] { return WriteData(); },
-        !Empty());
 }
 
 QImage TGraphic::ToImage()

@@ -533,8 +533,6 @@ public:
     void DefineProperties(TFiler *Filer) override;
     // The picture as it is drawn at its own size (RGB32 or premultiplied ARGB); null if none.
     virtual QImage ToImage();
-    // A graphic held by a published property (a form's Icon) streams as the binary "Data".
-    void DefineProperties(TFiler *Filer) override;
     bool Transparent() const { return FTransparent; }
     virtual void SetTransparent(bool value);
     TNotifyEvent OnChange;
