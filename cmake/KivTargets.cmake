@@ -1,11 +1,14 @@
 # Helpers that keep the per-folder build files short.
 #
-# kiv_add_layer(NAME DEPS ...): one static library per source folder, built from every
-# .cpp/.h in that folder (new units need no edit here).
+# kiv_add_layer(NAME DEPS ... [EXCLUDE unit ...]): one static library per source folder, built
+# from every .cpp/.h in that folder (new units need no edit here) except the EXCLUDEd units.
 function(kiv_add_layer name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(unit IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${unit}.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${unit}.h)
+  endforeach()
   if(NOT sources)
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp "")
     set(sources ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp)
@@ -26,6 +29,21 @@ function(kiv_link_all_layers target)
   foreach(layer ${layers})
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:${layer}>)
   endforeach()
+endfunction()
+
+# kiv_add_units(NAME FOLDER dir UNITS unit ... DEPS ...): a library of a few units of a folder
+# whose other units form a lower layer (the player shell: the start-up form and the player
+# window sit on top of the pages, while the shell's helpers are used by every layer).
+function(kiv_add_units name)
+  cmake_parse_arguments(ARG "" "FOLDER" "UNITS;DEPS" ${ARGN})
+  set(sources)
+  foreach(unit IN LISTS ARG_UNITS)
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/src/${ARG_FOLDER}/${unit}.cpp ${PROJECT_SOURCE_DIR}/src/${ARG_FOLDER}/${unit}.h)
+  endforeach()
+  add_library(kiv_${name} STATIC ${sources})
+  target_include_directories(kiv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(kiv_${name} PUBLIC ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY KIV_LAYERS kiv_${name})
 endfunction()
 
 # kiv_add_tests(LAYER DEPS ...): one GoogleTest executable per tests/ folder.

@@ -1,5 +1,9 @@
 #include "ComponentTools.h"
 
+#include "vcl/Controls.h"
+
+#include <QPointer>
+
 QString MakeIdentifier(const QString &Text)
 {
     QString result;
@@ -66,4 +70,46 @@ int ShowComponentError(const QObject *Instance, const QString &Text, TMsgDlgType
 void ReportError(const QObject *Instance, const QString &Text)
 {
     ShowComponentError(Instance, Text, mtWarning);
+}
+
+// ---------------------------------------------------------------------------------------------
+bool IsShownFully(const TControl *Control)
+{
+    if (!Control)
+        return false;
+    for (const TControl *c = Control; c; c = c->Parent())
+        if (!c->Visible())
+            return false;
+    return true;
+}
+
+namespace {
+
+void broadcastTo(TWinControl *Parent, TMessage &Message)
+{
+    QList<QPointer<TControl>> children;
+    children.reserve(Parent->ControlCount());
+    for (int i = 0; i < Parent->ControlCount(); ++i)
+        children.append(Parent->Controls(i));
+    for (const QPointer<TControl> &child : children) {
+        if (!child)
+            continue;
+        child->Perform(Message);
+        if (auto *w = qobject_cast<TWinControl *>(child.data()))
+            broadcastTo(w, Message);
+    }
+}
+
+} // namespace
+
+std::intptr_t BroadcastControlMessage(TWinControl *Origin, int Code, int Argument)
+{
+    if (!Origin)
+        return 0;
+    TMessage message;
+    message.Msg = PAGE_NOTIFY;
+    message.WParam = WPARAM(Origin);
+    message.LParam = MakeLParam(Code, Argument);
+    broadcastTo(Origin, message);
+    return message.Result;
 }

@@ -4,6 +4,8 @@
 #include "vcl/Classes.h"
 #include "vcl/Dialogs.h"
 
+#include <cstdint>
+
 // A component name made from any text: blank and "-" become "_", letters A-Z, a-z and "_"
 // stay, digits stay except at the first position, German umlauts and sharp s are spelled out
 // (Ae, Oe, Ue, ss, ae, oe, ue), everything else is dropped.
@@ -21,3 +23,21 @@ QString UniqueName(const TComponent *Component, const QString &Base, bool KeepPl
 int ShowComponentError(const QObject *Instance, const QString &Text, TMsgDlgType Type);
 // The same as a warning with an OK button.
 void ReportError(const QObject *Instance, const QString &Text);
+
+// ---------------------------------------------------------------------------------------------
+// Control helpers.
+class TControl;
+class TWinControl;
+struct TMessage;
+
+// The page event message (codes: see pages/KivContainer.h).
+inline constexpr unsigned PAGE_NOTIFY = 0x1789;
+
+// True when the control and all its parents are visible.
+bool IsShownFully(const TControl *Control);
+
+// Sends PAGE_NOTIFY to every control below Origin, depth first (a windowed child's own children
+// right after it), as one shared message record: WParam = Origin, LParam = code in the low and
+// argument in the high 16 bits. Any receiver may set Result; the last value set is returned.
+// Controls freed by a receiver meanwhile are skipped.
+std::intptr_t BroadcastControlMessage(TWinControl *Origin, int Code, int Argument);
