@@ -55,6 +55,14 @@ QImage TGraphic::ToImage()
     return {};
 }
 
+void TGraphic::DefineProperties(TFiler *Filer)
+{
+    TPersistent::DefineProperties(Filer);
+    Filer->DefineBinaryProperty(
+        QStringLiteral("Data"), [this](const QByteArray &data) { ReadData(data); },
+        [this]() { return WriteData(); }, !Empty());
+}
+
 // ---------------------------------------------------------------------------------------------
 namespace {
 
