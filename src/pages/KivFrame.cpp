@@ -318,13 +318,10 @@ void TMoveCursor::EraseBackground(TMessage &Message)
 void TMoveCursor::Paint()
 {
     FPainting = true;
-    QPainter *painter = Canvas()->Painter();
-    if (painter) {
-        if (!FSnapshot.isNull())
-            painter->drawImage(0, 0, FSnapshot);
-        if (!FGlyph.isNull())
-            painter->drawImage(FPos, FGlyph);
-    }
+    if (!FSnapshot.isNull())
+        Canvas()->DrawImage(0, 0, FSnapshot);
+    if (!FGlyph.isNull())
+        Canvas()->DrawImage(FPos.x(), FPos.y(), FGlyph);
     FPaintedAt = FPos;
     FPainting = false;
 }
