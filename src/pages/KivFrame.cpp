@@ -570,10 +570,7 @@ void TKivFrame::ShowPageNow(TKivPage *P)
         instance->SetKivName(name);
         CarryQuestionWindow(instance);
 
-        // The step list refers to the new instance from here on.
-        FInstance = instance;
         ShowInitialSteps(true, true);
-        FInstance = old;
 
         instance->SetDoubleBuffered(true);
         instance->ForEachControl([](TControl *c) {
