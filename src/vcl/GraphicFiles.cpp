@@ -2,8 +2,6 @@
 // "Data" property. (The rest of TGraphic and TBitmap lives in Graphics.cpp and Bitmap.cpp.)
 #include "Graphics.h"
 
-#include "Filer.h"
-
 #include "BmpCodec.h"
 #include "Filer.h"
 #include "GIFImage.h"
@@ -52,17 +50,17 @@ QByteArray TGraphic::WriteData()
     return SaveToData();
 }
 
+QImage TGraphic::ToImage()
+{
+    return {};
+}
+
 void TGraphic::DefineProperties(TFiler *Filer)
 {
     TPersistent::DefineProperties(Filer);
     Filer->DefineBinaryProperty(
-        QStringLiteral("Data"), [this](const QByteArray &data) { ReadData(data); }, [this] { return WriteData(); },
-        !Empty());
-}
-
-QImage TGraphic::ToImage()
-{
-    return {};
+        QStringLiteral("Data"), [this](const QByteArray &data) { ReadData(data); },
+        [this]() { return WriteData(); }, !Empty());
 }
 
 // ---------------------------------------------------------------------------------------------

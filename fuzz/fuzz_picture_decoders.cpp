@@ -1,0 +1,36 @@
+// libFuzzer target: arbitrary bytes as picture files of every format and as a picture's
+// "Data" property. Decoding may fail; it must never crash, hang or allocate without bound.
+#include "vcl/BmpCodec.h"
+#include "vcl/GifCodec.h"
+#include "vcl/IcoCodec.h"
+#include "vcl/JpegCodec.h"
+#include "vcl/Picture.h"
+
+#include <QGuiApplication>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char *argv[] = {name, nullptr};
+    static QGuiApplication *app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QGuiApplication(argc, argv);
+    }();
+    Q_UNUSED(app);
+
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    kiv::decodeBmp(bytes);
+    kiv::decodeIconDib(bytes);
+    kiv::decodeIco(bytes);
+    kiv::decodeJpeg(bytes);
+    kiv::GifAnimation gif;
+    kiv::decodeGif(bytes, &gif);
+    try {
+        TPicture picture;
+        picture.ReadData(bytes);
+    } catch (const Exception &) {
+    }
+    return 0;
+}
