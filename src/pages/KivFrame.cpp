@@ -318,13 +318,10 @@ void TMoveCursor::EraseBackground(TMessage &Message)
 void TMoveCursor::Paint()
 {
     FPainting = true;
-    QPainter *painter = Canvas()->Painter();
-    if (painter) {
-        if (!FSnapshot.isNull())
-            painter->drawImage(0, 0, FSnapshot);
-        if (!FGlyph.isNull())
-            painter->drawImage(FPos, FGlyph);
-    }
+    if (!FSnapshot.isNull())
+        Canvas()->DrawImage(0, 0, FSnapshot);
+    if (!FGlyph.isNull())
+        Canvas()->DrawImage(FPos.x(), FPos.y(), FGlyph);
     FPaintedAt = FPos;
     FPainting = false;
 }
@@ -573,10 +570,7 @@ void TKivFrame::ShowPageNow(TKivPage *P)
         instance->SetKivName(name);
         CarryQuestionWindow(instance);
 
-        // The step list refers to the new instance from here on.
-        FInstance = instance;
         ShowInitialSteps(true, true);
-        FInstance = old;
 
         instance->SetDoubleBuffered(true);
         instance->ForEachControl([](TControl *c) {

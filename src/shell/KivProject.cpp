@@ -138,7 +138,6 @@ TKivPlayer::TKivPlayer(TComponent *AOwner) : TForm(AOwner)
     SetCaption(QStringLiteral("KivPlayer"));
     setProperty("Scaled", false);
     SetColor(clBlack);
-    SetKeyPreview(true);
     FFrame = new TKivPlayerFrame(this);
     FFrame->SetParent(this);
     FFrame->SetVisible(true);

@@ -237,7 +237,11 @@ void TKivPlayerForm::StartUp()
         }
         // 4. a start-options file next to the program, else ask.
         if (FOptions.ProjectFile.isEmpty() && !ChooseProject()) {
-            Close();
+            // Without a screen nobody could choose: that start failed.
+            if (headless())
+                Fail(1);
+            else
+                Close();
             return;
         }
         // 5. a project on a web server.

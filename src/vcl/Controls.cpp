@@ -609,15 +609,21 @@ void TControl::SetZOrder(bool TopMost)
 {
     if (!FParent)
         return;
-    QList<TControl *> &list = FParent->FControls;
-    const qsizetype i = list.indexOf(this);
-    if (i < 0)
+    // Window-less and windowed children keep their order each in a list of their own.
+    auto reorder = [this, TopMost](auto &list, auto *self) {
+        const qsizetype i = list.indexOf(self);
+        if (i < 0)
+            return false;
+        list.removeAt(i);
+        if (TopMost)
+            list.append(self);
+        else
+            list.prepend(self);
+        return true;
+    };
+    auto *windowed = qobject_cast<TWinControl *>(this);
+    if (!(windowed ? reorder(FParent->FWinControls, windowed) : reorder(FParent->FControls, this)))
         return;
-    list.removeAt(i);
-    if (TopMost)
-        list.append(this);
-    else
-        list.prepend(this);
     Invalidate();
 }
 

@@ -242,3 +242,29 @@ TEST_F(PlayerBatchTest, PlugInHostDeliversTheProjectFiles)
             messages << m.Msg;
     EXPECT_EQ(messages, QList<quint32>({1425u, 1426u}));
 }
+
+TEST_F(PlayerBatchTest, AProjectAppendedToTheProgramStartsWithoutArguments)
+{
+    const QString bundle = FDir.path() + "/bundle/Kurs";
+    QDir().mkpath(FDir.path() + "/bundle");
+    QProcess tool;
+    tool.setWorkingDirectory(FDir.path());
+    tool.start(QStringLiteral(KIVTOOL_EXE), {"bundle", bundle, "Kurs.tpj", "Kurs.tup", "red.bmp", "blue.bmp", "lime.bmp",
+                                             "--winmode", "1", "--player", QStringLiteral(KIVPLAYER_EXE)});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
+
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nSCREENSHOT Start X " + FDir.path().toUtf8() + "/appended\r\n");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", FDir.path());
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(FDir.path());
+    p.start(bundle, {"/preview:0", "Batch.ini"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    const QImage image = shot("appended.bmp");
+    ASSERT_EQ(image.size(), QSize(400, 300)); // window mode 1 from the trailer: the window is the page
+    EXPECT_EQ(rgb(image, 50, 30), Red);       // the picture came out of the payload
+}

@@ -337,8 +337,21 @@ TEST_F(FrameTest, CursorMarkersGlideInPresentationAndAreSkippedInExercise)
     EXPECT_EQ(glide->StepCount(), GlideStepCount(std::hypot(150.0, 190.0)));
     EXPECT_EQ(glide->StepCount(), 101);
 
-    // Driving the ticks by hand: the eased glide needs far fewer ticks than steps.
-    int ticks = 0;
+    // Driving the ticks by hand: the eased glide needs far fewer ticks than steps. Halfway
+    // the glyph (a dark arrow) is painted over the frozen picture at the glide's position.
+    for (int i = 0; i < 10; ++i)
+        glide->Tick();
+    const QPoint at = glide->Position();
+    EXPECT_GT(at.x(), -20);
+    EXPECT_LT(at.x(), 130);
+    const QImage picture = FForm->GetFormImage();
+    const QRect glyphArea = QRect(FFrame->BufferRect().topLeft() + at, QSize(32, 32)).intersected(picture.rect());
+    int dark = 0;
+    for (int y = glyphArea.top(); y <= glyphArea.bottom(); ++y)
+        for (int x = glyphArea.left(); x <= glyphArea.right(); ++x)
+            dark += qGray(picture.pixel(x, y)) < 64;
+    EXPECT_GT(dark, 10);
+    int ticks = 10;
     while (glide->Gliding() && ticks < 200) {
         glide->Tick();
         ++ticks;

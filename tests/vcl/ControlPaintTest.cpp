@@ -89,6 +89,14 @@ TEST(ControlPainting, ParentThenWindowlessThenWindowedChildrenEachClipped)
     top->BringToFront();
     EXPECT_EQ(pixelAt(form.get(), 12, 12), clFuchsia);
 
+    // And among windowed ones.
+    TPanel *over = flatPanel(form.get(), clGreen, 70, 50, 30, 30);
+    EXPECT_EQ(pixelAt(form.get(), 75, 55), clGreen);
+    over->SendToBack();
+    EXPECT_EQ(pixelAt(form.get(), 75, 55), clBlue);
+    over->BringToFront();
+    EXPECT_EQ(pixelAt(form.get(), 75, 55), clGreen);
+
     // Hiding a control shows what lies below it again.
     top->Hide();
     EXPECT_EQ(pixelAt(form.get(), 12, 12), clRed);
