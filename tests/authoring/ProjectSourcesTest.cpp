@@ -295,3 +295,23 @@ TEST(FileNames, FromCaptions)
     EXPECT_EQ(FileNameFor(QStringLiteral("???")), QString());
     EXPECT_EQ(FileNameFor(QString(100, u'x')).size(), 48);
 }
+
+TEST(ItemFiles, CutOrDamagedBytesNeverCrash)
+{
+    const QByteArray item = itemStream("TKivLibControl", "Knopf", sourceOf(Bytes().versionHeader().raw(holderPage())));
+    for (qsizetype cut = 0; cut < item.size(); ++cut) {
+        const TComponentFile file = ItemFile({item.left(cut)});
+        EXPECT_TRUE(file.Binary) << cut;
+        NodeComponentFile(item.left(cut));
+    }
+    // Every byte changed in turn: whatever comes out builds back or raises.
+    for (qsizetype i = 0; i < item.size(); ++i) {
+        QByteArray damaged = item;
+        damaged[i] = char(damaged[i] ^ 0x5A);
+        const TComponentFile file = ItemFile({damaged});
+        try {
+            ItemFromFile(file.Data, file.Binary, file.Version);
+        } catch (const Exception &) {
+        }
+    }
+}
