@@ -65,17 +65,8 @@ void TGraphicControl::Dispatch(TMessage &Message)
 {
     if (Message.Msg == WM_PAINT) {
         if (auto dc = reinterpret_cast<HDC>(Message.WParam)) {
-            FCanvas->Lock();
-            FCanvas->SetHandle(dc);
-            try {
-                Paint();
-            } catch (...) {
-                FCanvas->SetHandle(nullptr);
-                FCanvas->Unlock();
-                throw;
-            }
-            FCanvas->SetHandle(nullptr);
-            FCanvas->Unlock();
+            TCanvasPaintScope scope(FCanvas, dc);
+            Paint();
         }
         return;
     }
@@ -93,17 +84,8 @@ TCanvas *TCustomControl::Canvas() const
 
 void TCustomControl::PaintWindow(HDC DC)
 {
-    FCanvas->Lock();
-    FCanvas->SetHandle(DC);
-    try {
-        Paint();
-    } catch (...) {
-        FCanvas->SetHandle(nullptr);
-        FCanvas->Unlock();
-        throw;
-    }
-    FCanvas->SetHandle(nullptr);
-    FCanvas->Unlock();
+    TCanvasPaintScope scope(FCanvas, DC);
+    Paint();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -932,6 +932,28 @@ private:
     quint64 FGeneration = 0;
 };
 
+// Lends a device context to a control's canvas for one paint call; the canvas lets go of it
+// again however the call ends.
+class TCanvasPaintScope
+{
+public:
+    TCanvasPaintScope(TCanvas *canvas, HDC dc) : FCanvas(canvas)
+    {
+        FCanvas->Lock();
+        FCanvas->SetHandle(dc);
+    }
+    ~TCanvasPaintScope()
+    {
+        FCanvas->SetHandle(nullptr);
+        FCanvas->Unlock();
+    }
+    TCanvasPaintScope(const TCanvasPaintScope &) = delete;
+    TCanvasPaintScope &operator=(const TCanvasPaintScope &) = delete;
+
+private:
+    TCanvas *FCanvas;
+};
+
 // Tells canvases made outside painting that controls moved.
 void NoteControlLayoutChanged();
 
