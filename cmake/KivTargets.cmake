@@ -14,7 +14,12 @@ function(kiv_add_layer name)
     set(sources ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp)
   endif()
   add_library(kiv_${name} STATIC ${sources})
-  target_include_directories(kiv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  # Each layer sees its own folder and, through its DEPS, those of the layers below it, by
+  # way of a folder holding one link per layer: an include of a higher layer is not found.
+  set(view ${PROJECT_BINARY_DIR}/layers/${name})
+  file(MAKE_DIRECTORY ${view})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${view}/${name} SYMBOLIC)
+  target_include_directories(kiv_${name} PUBLIC ${view})
   target_link_libraries(kiv_${name} PUBLIC ${ARG_DEPS})
   set_property(GLOBAL APPEND PROPERTY KIV_LAYERS kiv_${name})
 endfunction()
@@ -29,21 +34,6 @@ function(kiv_link_all_layers target)
   foreach(layer ${layers})
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:${layer}>)
   endforeach()
-endfunction()
-
-# kiv_add_units(NAME FOLDER dir UNITS unit ... DEPS ...): a library of a few units of a folder
-# whose other units form a lower layer (the player shell: the start-up form and the player
-# window sit on top of the pages, while the shell's helpers are used by every layer).
-function(kiv_add_units name)
-  cmake_parse_arguments(ARG "" "FOLDER" "UNITS;DEPS" ${ARGN})
-  set(sources)
-  foreach(unit IN LISTS ARG_UNITS)
-    list(APPEND sources ${PROJECT_SOURCE_DIR}/src/${ARG_FOLDER}/${unit}.cpp ${PROJECT_SOURCE_DIR}/src/${ARG_FOLDER}/${unit}.h)
-  endforeach()
-  add_library(kiv_${name} STATIC ${sources})
-  target_include_directories(kiv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(kiv_${name} PUBLIC ${ARG_DEPS})
-  set_property(GLOBAL APPEND PROPERTY KIV_LAYERS kiv_${name})
 endfunction()
 
 # kiv_add_tests(LAYER DEPS ...): one GoogleTest executable per tests/ folder.

@@ -3,7 +3,7 @@
 #include "objects/KivLibraries.h"
 #include "objects/KivProjectTree.h"
 #include "projectfiles/UclBlocks.h"
-#include "shell/TTools.h"
+#include "common/TTools.h"
 #include "vcl/SysUtils.h"
 
 #include <QBuffer>

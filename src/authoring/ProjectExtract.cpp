@@ -4,7 +4,7 @@
 #include "objects/KivProjectTree.h"
 #include "projectfiles/KivLoader.h"
 #include "projectfiles/UclBlocks.h"
-#include "shell/TTools.h"
+#include "common/TTools.h"
 #include "vcl/IniFiles.h"
 #include "vcl/SysUtils.h"
 

@@ -1,6 +1,6 @@
 #include "KivCursor.h"
 
-#include "shell/StartState.h"
+#include "common/StartState.h"
 #include "vcl/Graphics.h"
 
 #include <QFont>

@@ -1,8 +1,8 @@
 #include "controls/KivImage.h"
 
 #include "projectfiles/KivStream.h"
-#include "shell/ComponentTools.h"
-#include "shell/StartState.h"
+#include "common/ComponentTools.h"
+#include "common/StartState.h"
 #include "vcl/GIFImage.h"
 
 KIV_REGISTER_CLASSES(TKivImage)

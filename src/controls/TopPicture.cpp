@@ -1,7 +1,7 @@
 #include "controls/TopPicture.h"
 
-#include "shell/FileNameHooks.h"
-#include "shell/TTools.h"
+#include "common/FileNameHooks.h"
+#include "common/TTools.h"
 #include "vcl/Filer.h"
 
 KIV_REGISTER_CLASSES(TTopPicture)

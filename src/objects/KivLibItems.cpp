@@ -2,8 +2,8 @@
 
 #include "objects/PropValues.h"
 #include "projectfiles/KivStream.h"
-#include "shell/ComponentTools.h"
-#include "shell/TTools.h"
+#include "common/ComponentTools.h"
+#include "common/TTools.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Controls.h"
 #include "vcl/Graphics.h"

@@ -1,9 +1,9 @@
 #include "objects/KivLibraries.h"
 
 #include "projectfiles/KivStream.h"
-#include "shell/ComponentTools.h"
+#include "common/ComponentTools.h"
 #include "projectfiles/KivLoader.h"
-#include "shell/StartState.h"
+#include "common/StartState.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Filer.h"

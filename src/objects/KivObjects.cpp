@@ -3,8 +3,8 @@
 #include "objects/KivLibItems.h"
 #include "objects/PropValues.h"
 #include "projectfiles/KivStream.h"
-#include "shell/ComponentTools.h"
-#include "shell/TTools.h"
+#include "common/ComponentTools.h"
+#include "common/TTools.h"
 #include "vcl/Controls.h"
 #include "vcl/TypInfo.h"
 

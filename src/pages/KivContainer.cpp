@@ -2,8 +2,8 @@
 
 #include "objects/KivLibItems.h"
 #include "pages/KivFrame.h"
-#include "shell/StartState.h"
-#include "shell/TTools.h"
+#include "common/StartState.h"
+#include "common/TTools.h"
 #include "vcl/ComCtrls.h"
 
 #include <QRandomGenerator>

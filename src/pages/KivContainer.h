@@ -11,7 +11,7 @@
 #include "objects/KivActions.h"
 #include "objects/KivObjects.h"
 #include "objects/TopObjects.h"
-#include "shell/ComponentTools.h"
+#include "common/ComponentTools.h"
 #include "vcl/Forms.h"
 
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "platform/FileNames.h"
 #include "platform/HostLink.h"
 #include "platform/HttpClient.h"
-#include "shell/TTools.h"
+#include "common/TTools.h"
 #include "vcl/Windows1252.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "KivStream.h"
 
-#include "shell/ComponentTools.h"
+#include "common/ComponentTools.h"
 #include "vcl/Dialogs.h"
 #include "vcl/ObjectText.h"
 #include "vcl/RTLConsts.h"

@@ -1,7 +1,7 @@
 #include "shell/KivProject.h"
 
-#include "shell/StartState.h"
-#include "shell/TTools.h"
+#include "common/StartState.h"
+#include "common/TTools.h"
 #include "vcl/BmpCodec.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Dialogs.h"

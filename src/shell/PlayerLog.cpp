@@ -1,7 +1,7 @@
 #include "shell/PlayerLog.h"
 
-#include "shell/StartState.h"
-#include "shell/TTools.h"
+#include "common/StartState.h"
+#include "common/TTools.h"
 #include "vcl/Windows1252.h"
 
 #include <QDateTime>

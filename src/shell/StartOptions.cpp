@@ -1,6 +1,6 @@
 #include "shell/StartOptions.h"
 
-#include "shell/TTools.h"
+#include "common/TTools.h"
 #include "vcl/IniFiles.h"
 #include "vcl/SysUtils.h"
 

@@ -1,7 +1,7 @@
 // The simulated cursor: its type table, resting shapes, titles, pictures and how it moves.
 #include "controls/KivCursor.h"
 
-#include "shell/StartState.h"
+#include "common/StartState.h"
 #include "vcl/Forms.h"
 #include "vcl/WindowHost.h"
 

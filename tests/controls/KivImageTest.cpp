@@ -3,7 +3,7 @@
 #include "PictureTestSupport.h"
 
 #include "projectfiles/KivStream.h"
-#include "shell/StartState.h"
+#include "common/StartState.h"
 #include "vcl/Dialogs.h"
 #include "vcl/FormTestSupport.h"
 #include "vcl/GIFImage.h"

@@ -3,8 +3,8 @@
 #include "PictureTestSupport.h"
 
 #include "projectfiles/KivStream.h"
-#include "shell/FileNameHooks.h"
-#include "shell/StartState.h"
+#include "common/FileNameHooks.h"
+#include "common/StartState.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>

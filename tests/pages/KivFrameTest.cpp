@@ -7,7 +7,7 @@
 #include "objects/KivLibraries.h"
 #include "pages/KivContainer.h"
 #include "pages/KivFrame.h"
-#include "shell/StartState.h"
+#include "common/StartState.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"

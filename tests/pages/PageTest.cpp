@@ -3,7 +3,7 @@
 #include "PageTestSupport.h"
 
 #include "projectfiles/KivStream.h"
-#include "shell/StartState.h"
+#include "common/StartState.h"
 #include "vcl/Dialogs.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/WindowHost.h"

@@ -1,5 +1,5 @@
 #include "shell/PlayerLog.h"
-#include "shell/StartState.h"
+#include "common/StartState.h"
 
 #include "support/TestSupport.h"
 

@@ -6,7 +6,7 @@
 #include "pages/KivFrame.h"
 #include "shell/KivProject.h"
 #include "shell/PlayUnit.h"
-#include "shell/StartState.h"
+#include "common/StartState.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Dialogs.h"
 #include "vcl/ExtCtrls.h"

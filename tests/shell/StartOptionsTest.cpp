@@ -1,5 +1,5 @@
 #include "shell/StartOptions.h"
-#include "shell/TTools.h"
+#include "common/TTools.h"
 
 #include "support/IsolatedEnvironment.h"
 #include "support/TestSupport.h"

@@ -1,5 +1,5 @@
-#include "shell/FileNameHooks.h"
-#include "shell/StartState.h"
+#include "common/FileNameHooks.h"
+#include "common/StartState.h"
 
 #include "support/QtPrinters.h"
 

@@ -1,4 +1,4 @@
-#include "shell/TTools.h"
+#include "common/TTools.h"
 
 #include "support/QtPrinters.h"
 

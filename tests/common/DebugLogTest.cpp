@@ -1,5 +1,5 @@
-#include "shell/StartState.h"
-#include "shell/TTools.h"
+#include "common/StartState.h"
+#include "common/TTools.h"
 
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"

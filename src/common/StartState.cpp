@@ -1,4 +1,4 @@
-#include "shell/StartState.h"
+#include "common/StartState.h"
 
 namespace kiv {
 

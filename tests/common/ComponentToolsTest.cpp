@@ -1,4 +1,4 @@
-#include "shell/ComponentTools.h"
+#include "common/ComponentTools.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ComponentTools.h"
+#include "common/ComponentTools.h"
 
 #include "vcl/Controls.h"
 

@@ -1,7 +1,7 @@
-#include "shell/FileNameHooks.h"
+#include "common/FileNameHooks.h"
 
-#include "shell/StartState.h"
-#include "shell/TTools.h"
+#include "common/StartState.h"
+#include "common/TTools.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "shell/TTools.h"
+#include "common/TTools.h"
 
 #include "platform/Registry.h"
-#include "shell/StartState.h"
+#include "common/StartState.h"
 #include "vcl/SysUtils.h"
 #include "vcl/Windows1252.h"
 
