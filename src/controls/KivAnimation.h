@@ -1,6 +1,7 @@
 #pragma once
 // Page components that exist only for the page's step sequence: TKivPause waits a number of
-// seconds and can blink a control meanwhile. The frame keeps one pause of its own for every
+// seconds and can blink a control meanwhile; TKivAnimate shows, hides, moves or blinks another
+// control through an animator object of the matching kind. The frame keeps one pause of its own for every
 // timed wait and blink of a demonstration (SetDuration, Wait-style use).
 #include "controls/TopControls.h"
 #include "objects/KivObjects.h"
@@ -56,4 +57,133 @@ private:
     int FTickNo = 0;
     TControl *FBlinkControl = nullptr;
     TKivDoneProc FOnDone;
+};
+
+// ---------------------------------------------------------------------------------------------
+namespace KivAnimationTypes {
+Q_NAMESPACE
+enum TKivAnimation { animNone, animShow, animHide, animMove, animBlink };
+Q_ENUM_NS(TKivAnimation)
+} // namespace KivAnimationTypes
+using KivAnimationTypes::TKivAnimation;
+using enum KivAnimationTypes::TKivAnimation;
+
+class TKivAnimate;
+
+// Does the work of one animation kind for its TKivAnimate (its owner). The base class serves
+// show, hide and none: it acts at once and leaves nothing to wait for.
+class TKivAnimator : public TPersistent
+{
+    Q_OBJECT
+public:
+    explicit TKivAnimator(TKivAnimate *Owner = nullptr);
+    TPersistent *GetOwner() const override;
+
+    virtual void Prepare() {}
+    // True when the animation runs and Done follows.
+    virtual bool Start(const TKivDoneProc &Done);
+    virtual void Stop() {}
+
+protected:
+    TKivAnimate *Animate() const { return FAnimate; }
+    TControl *Target() const;
+
+private:
+    TKivAnimate *FAnimate;
+};
+
+// An animator that works in timer ticks. Stopping it (also at its natural end) reports it done.
+class TKivAnimatorTimer : public TKivAnimator
+{
+    Q_OBJECT
+public:
+    explicit TKivAnimatorTimer(TKivAnimate *Owner = nullptr);
+    ~TKivAnimatorTimer() override;
+
+    bool Start(const TKivDoneProc &Done) override;
+    void Stop() override;
+    virtual void Tick() = 0;
+
+    bool Running() const { return FTimer.isActive(); }
+    int StepNo() const { return FStepNo; }
+    int StepCount() const { return FStepCount; }
+    int Interval() const { return FInterval; }
+
+protected:
+    void SetInterval(int Milliseconds) { FInterval = Milliseconds; }
+    QTimer FTimer;
+    int FStepNo = 0;
+    int FStepCount = 0;
+
+private:
+    int FInterval = 0;
+    TKivDoneProc FOnDone;
+};
+
+// Moves the control to the animate's own position at about 10 pixels per 50 ms.
+class TKivAnimatorMove : public TKivAnimatorTimer
+{
+    Q_OBJECT
+public:
+    explicit TKivAnimatorMove(TKivAnimate *Owner = nullptr) : TKivAnimatorTimer(Owner) {}
+    void Prepare() override;
+    void Tick() override;
+
+private:
+    int FFromX = 0, FFromY = 0, FToX = 0, FToY = 0;
+};
+
+// Toggles the control's visibility four times, 300 ms apart; it ends visible.
+class TKivAnimatorBlink : public TKivAnimatorTimer
+{
+    Q_OBJECT
+public:
+    explicit TKivAnimatorBlink(TKivAnimate *Owner = nullptr) : TKivAnimatorTimer(Owner) {}
+    void Prepare() override;
+    void Tick() override;
+};
+
+class TKivAnimate : public TTopComponentControl,
+                    public IKivRunnable,
+                    public IKivActionTarget,
+                    public IKivObjectHolder
+{
+    Q_OBJECT
+    Q_PROPERTY(TKivObject *KivObject READ GetKivObject)
+    Q_PROPERTY(TControl *AnimateControl READ AnimateControl WRITE SetAnimateControl)
+    Q_PROPERTY(KivAnimationTypes::TKivAnimation Animation READ Animation WRITE SetAnimation)
+    Q_CLASSINFO("default:Animation", "animNone")
+    Q_PROPERTY(TKivAnimator *Animator READ Animator)
+public:
+    explicit TKivAnimate(TComponent *AOwner = nullptr);
+    ~TKivAnimate() override;
+
+    TKivObject *GetKivObject() const override { return FKivObject; }
+    void SetKivObject(TKivObject *Value) override;
+
+    // The animated control; dropped when it is destroyed.
+    TControl *AnimateControl() const { return FAnimateControl; }
+    void SetAnimateControl(TControl *Value);
+    TKivAnimation Animation() const { return FAnimation; }
+    // A new kind replaces the animator.
+    void SetAnimation(TKivAnimation Value);
+    TKivAnimator *Animator() const { return FAnimator; }
+
+    // IKivRunnable: false when disabled, without a control or with nothing to wait for.
+    bool Start(const TKivDoneProc &Done) override;
+    void Stop() override;
+
+    // IKivActionTarget: "Animation ausführen" runs the animation without holding the sequence.
+    void GetActionNames(TStrings *Names) override;
+    TPersistentClass GetActionParamsClass(int ActionId) override;
+    bool ExecuteAction(int ActionId, TKivActionParams *Params, bool TestOnly) override;
+
+protected:
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+
+private:
+    TKivObject *FKivObject;
+    TControl *FAnimateControl = nullptr;
+    TKivAnimation FAnimation = animNone;
+    TKivAnimator *FAnimator = nullptr;
 };

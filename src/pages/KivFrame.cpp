@@ -2,6 +2,7 @@
 
 #include "controls/KivAnimation.h"
 #include "controls/KivCursor.h"
+#include "controls/KivMultiMedia.h"
 #include "objects/KivActions.h"
 #include "objects/KivLibItems.h"
 #include "projectfiles/KivStream.h"
@@ -32,7 +33,8 @@ TKivFrame::TModuleLoadingHook &moduleHook()
 
 TKivFrame::TNarrationHook &narrationHook()
 {
-    static TKivFrame::TNarrationHook hook;
+    // The narration clips answer unless someone installs another source.
+    static TKivFrame::TNarrationHook hook = &TKivAudio::WaitForNarration;
     return hook;
 }
 
@@ -533,6 +535,7 @@ void TKivFrame::Notification(TComponent *AComponent, TOperation Operation)
 void TKivFrame::StopSequence()
 {
     FStepIndex = INT_MAX;
+    ++FSequenceNo;
     if (FPause)
         FPause->Stop();
     if (FMoveCursor)
@@ -790,6 +793,16 @@ void TKivFrame::ShowInitialSteps(bool Visible, bool ByMode)
 
 // ---- Steps ----
 
+TKivDoneProc TKivFrame::ContinueSteps()
+{
+    // A step stopped with its page (a timer animation reports its end when stopped) must not
+    // carry on the sequence of a page that is gone or being replaced.
+    return [this, sequence = FSequenceNo] {
+        if (sequence == FSequenceNo)
+            RunSteps();
+    };
+}
+
 void TKivFrame::RunSteps()
 {
     if (FBusy || !FInstance)
@@ -797,7 +810,7 @@ void TKivFrame::RunSteps()
     const TKivPlayMode mode = PlayMode();
     for (;;) {
         if (FStepIndex >= FSteps.size() - 1) {
-            if (narrationHook() && narrationHook()([this] { RunSteps(); }))
+            if (narrationHook() && narrationHook()(ContinueSteps()))
                 return;
             if (auto *page = qobject_cast<TKivPage *>(FInstance.data()))
                 page->Complete();
@@ -815,7 +828,7 @@ void TKivFrame::RunSteps()
         if (auto *marker = qobject_cast<TKivCursor *>(step)) {
             marker->Hide();
             if (mode == tpmNormal || mode == tpmPresentation) {
-                MoveCursorTo(marker->Left(), marker->Top(), [this] { RunSteps(); }, marker->CursorType());
+                MoveCursorTo(marker->Left(), marker->Top(), ContinueSteps(), marker->CursorType());
                 return;
             }
             continue;
@@ -824,10 +837,10 @@ void TKivFrame::RunSteps()
             continue;
         step->Show();
         if (auto *tutorialStep = Supports<IKivTutorialStep>(step))
-            if (tutorialStep->RunStep(mode, [this] { RunSteps(); }))
+            if (tutorialStep->RunStep(mode, ContinueSteps()))
                 return;
         if (auto *runnable = Supports<IKivRunnable>(step))
-            if (runnable->Start([this] { RunSteps(); }))
+            if (runnable->Start(ContinueSteps()))
                 return;
     }
 }
@@ -907,6 +920,7 @@ void TKivFrame::UnloadPage()
 void TKivFrame::Unload(bool ProcessMessages)
 {
     FStepIndex = INT_MAX;
+    ++FSequenceNo;
     if (FPause)
         FPause->Stop();
     if (FMoveCursor)

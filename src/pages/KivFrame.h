@@ -174,6 +174,8 @@ public:
     void UnloadPage();
     // Continues the step sequence; also the completion callback of every step.
     virtual void RunSteps();
+    // The completion callback handed to a step of the running sequence.
+    TKivDoneProc ContinueSteps();
 
     // Services for tutorial controls.
     // IKivCursorHost: glides the frame cursor to (X, Y) on the shown page, ending with
@@ -208,7 +210,7 @@ public:
     static const TModuleLoadingHook &ModuleLoadingHook();
 
     // While the page's narration plays: registers Done as its end callback and answers true
-    // (the media player installs it).
+    // (by default the narration clips' WaitForNarration).
     using TNarrationHook = std::function<bool(const TKivDoneProc &Done)>;
     static void SetNarrationHook(TNarrationHook Hook);
 
@@ -252,6 +254,8 @@ private:
     QPointer<TKivPage> FInstance;
     QList<QPointer<TControl>> FSteps;
     int FStepIndex;
+    // Counts stopped sequences; completion callbacks of an older one are ignored.
+    unsigned FSequenceNo = 0;
     bool FBusy = false;
     bool FHasCursorStep = false;
     bool FModuleRequested = false;

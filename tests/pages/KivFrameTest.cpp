@@ -427,6 +427,52 @@ TEST_F(FrameTest, WaitAndBlinkUseTheFramesPause)
     EXPECT_EQ(FFrame->Pause()->BlinkCount(), 4);
 }
 
+TEST_F(FrameTest, AnimationsAndPausesRunAsStepsOneAfterAnother)
+{
+    TKivPage *page = addPage("Animated");
+    TShape *box = addControl<TShape>(page, "Box", 10, 10);
+    auto *move = addControl<TKivAnimate>(page, "Move", 10, 40);
+    move->SetAnimation(animMove);
+    move->SetAnimateControl(box);
+    // Whole seconds are what a page copy keeps of a pause.
+    addControl<TKivPause>(page, "Pause")->SetSeconds(1);
+    auto *hide = addControl<TKivAnimate>(page, "Hide");
+    hide->SetAnimation(animHide);
+    hide->SetAnimateControl(box);
+    addControl<TShape>(page, "After");
+    ASSERT_TRUE(show(page));
+
+    // The pause starts only once the move has landed; the hide waits for the pause.
+    auto *shownPause = qobject_cast<TKivPause *>(shown("Pause"));
+    ASSERT_TRUE(pumpUntil([&] { return shownPause->Running(); }));
+    EXPECT_EQ(shown("Box")->Top(), 40);
+    EXPECT_TRUE(shown("Box")->Visible());
+    EXPECT_FALSE(shown("After")->Visible());
+    EXPECT_FALSE(shown("Move")->Visible());
+    ASSERT_TRUE(pumpUntil([&] { return FCompleted == 1; }));
+    EXPECT_FALSE(shown("Box")->Visible());
+    EXPECT_TRUE(shown("After")->Visible());
+}
+
+TEST_F(FrameTest, AnAnimationStoppedWithItsPageDoesNotCompleteThePage)
+{
+    TKivPage *page = addPage("Blinking");
+    TShape *box = addControl<TShape>(page, "Box");
+    auto *blink = addControl<TKivAnimate>(page, "Blink");
+    blink->SetAnimation(animBlink);
+    blink->SetAnimateControl(box);
+    ASSERT_TRUE(show(page));
+    settle();
+    auto *shownBlink = qobject_cast<TKivAnimate *>(shown("Blink"));
+    ASSERT_TRUE(qobject_cast<TKivAnimatorTimer *>(shownBlink->Animator())->Running());
+    QPointer<TKivPage> instance = FFrame->PageInstance();
+    // Stopping the blink reports its end; that report belongs to a sequence that is over.
+    FFrame->Stop();
+    ASSERT_TRUE(pumpUntil([&] { return !instance; }));
+    settle();
+    EXPECT_EQ(FCompleted, 0);
+}
+
 TEST_F(FrameTest, WindowPages)
 {
     TKivPage *page = addPage("Page");
