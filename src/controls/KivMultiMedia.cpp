@@ -1,0 +1,341 @@
+#include "KivMultiMedia.h"
+
+#include "StepClock.h"
+#include "common/ComponentTools.h"
+#include "common/FileNameHooks.h"
+#include "common/TTools.h"
+#include "common/WaveHeader.h"
+#include "vcl/Graphics.h"
+
+#include <QAudioDevice>
+#include <QAudioOutput>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QUrl>
+
+KIV_REGISTER_CLASSES(TKivMediaPlayer, TKivAudio)
+
+namespace {
+
+bool &clipClockForced()
+{
+    static bool forced = false;
+    return forced;
+}
+
+TKivAudio *&currentAudio()
+{
+    static TKivAudio *current = nullptr;
+    return current;
+}
+
+// Runs Done on the next turn of the event loop, unless Guard is gone by then: callbacks that
+// release the page sequence must not run inside the Start that the sequence is still in.
+void postDone(QObject *Guard, TKivDoneProc Done)
+{
+    if (!Done)
+        return;
+    QTimer::singleShot(0, Guard, [Done = std::move(Done)] { Done(); });
+}
+
+} // namespace
+
+// ---- TKivMediaPlayer ----
+
+TKivMediaPlayer::TKivMediaPlayer(TComponent *AOwner) : TGraphicControl(AOwner)
+{
+    SetBounds(Left(), Top(), 253, 30);
+    FClipClock.setSingleShot(true);
+    QObject::connect(&FClipClock, &QTimer::timeout, this, [this] {
+        try {
+            PlaybackEnded();
+        } catch (...) {
+            HandleMessageException(this);
+        }
+    });
+}
+
+TKivMediaPlayer::~TKivMediaPlayer()
+{
+    FClipClock.stop();
+    if (FPlayer)
+        FPlayer->disconnect(this);
+    if (kiv::ReleaseFileName)
+        kiv::ReleaseFileName(FFileName, QString());
+}
+
+void TKivMediaPlayer::SetFileName(const QString &Value)
+{
+    if (kiv::StoreFileName)
+        kiv::StoreFileName(Value, FFileName, QString());
+    else
+        FFileName = Value;
+}
+
+void TKivMediaPlayer::SetButtonsVisible(bool Value)
+{
+    if (FButtonsVisible == Value)
+        return;
+    FButtonsVisible = Value;
+    Invalidate();
+}
+
+void TKivMediaPlayer::SetClipClockForced(bool Forced)
+{
+    clipClockForced() = Forced;
+}
+
+bool TKivMediaPlayer::UsesClipClock()
+{
+    return clipClockForced() || QMediaDevices::audioOutputs().isEmpty();
+}
+
+int TKivMediaPlayer::Position() const
+{
+    if (!FPlaying)
+        return 0;
+    if (FClipClock.isActive())
+        return int(std::min(FClipLength, QDateTime::currentMSecsSinceEpoch() - FClockStarted));
+    return FPlayer ? int(FPlayer->position()) : 0;
+}
+
+int TKivMediaPlayer::Length() const
+{
+    if (FLocalFile.isEmpty())
+        return 0;
+    if (FPlayer && FPlayer->duration() > 0)
+        return int(FPlayer->duration());
+    return int(FClipLength);
+}
+
+void TKivMediaPlayer::SetPlaying(bool Value)
+{
+    if (Value && !FPlaying) {
+        if (prepareStart())
+            PlayNow();
+        return;
+    }
+    close();
+}
+
+bool TKivMediaPlayer::prepareStart()
+{
+    if (!FButtonsVisible)
+        SetVisible(false);
+    if (FFileName.isEmpty() || !AudioModeMatches(FActiveMode))
+        return false;
+    FLocalFile = kiv::ResolveFileName ? kiv::ResolveFileName(FFileName, QString()) : kiv::ToLocalSeparators(FFileName);
+    return true;
+}
+
+bool TKivMediaPlayer::Start(const TKivDoneProc &Done)
+{
+    if (!prepareStart())
+        return false;
+    // Without AutoPlay the file is only opened when it is played.
+    if (!FAutoPlay)
+        return false;
+    const bool waits = FWait;
+    if (waits)
+        FPlayOnDone = Done;
+    PlayNow();
+    return waits;
+}
+
+void TKivMediaPlayer::Stop()
+{
+    FPlayOnDone = nullptr;
+    close();
+}
+
+void TKivMediaPlayer::close()
+{
+    FPlaying = false;
+    FClipClock.stop();
+    if (FPlayer)
+        FPlayer->stop();
+}
+
+void TKivMediaPlayer::PlayNow()
+{
+    FClipClock.stop();
+    if (FLocalFile.isEmpty() || !QFileInfo(FLocalFile).isFile()) {
+        ReportError(this, QStringLiteral("Datei ") + FFileName + QStringLiteral(" nicht gefunden!"));
+        // No end will ever come for this clip: release whoever waits for it, as if it had
+        // played, so the page sequence goes on.
+        FPlaying = true;
+        QTimer::singleShot(0, this, [this] {
+            if (FPlaying)
+                PlaybackEnded();
+        });
+        return;
+    }
+    FPlaying = openAndPlay();
+    Invalidate();
+}
+
+bool TKivMediaPlayer::openAndPlay()
+{
+    const std::optional<qint64> waveLength = kiv::WaveFileDurationMs(FLocalFile);
+    FClipLength = waveLength.value_or(0);
+    if (UsesClipClock()) {
+        startClock(FClipLength);
+        return true;
+    }
+    if (!FPlayer) {
+        FPlayer = new QMediaPlayer(this);
+        FAudioOutput = new QAudioOutput(this);
+        FPlayer->setAudioOutput(FAudioOutput);
+        QObject::connect(FPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus Status) {
+            if (Status == QMediaPlayer::EndOfMedia && FPlaying && !FClipClock.isActive())
+                PlaybackEnded();
+        });
+        QObject::connect(FPlayer, &QMediaPlayer::errorOccurred, this, [this] { deviceFailed(); });
+    }
+    FPlayer->setSource(QUrl::fromLocalFile(FLocalFile));
+    FPlayer->play();
+    return true;
+}
+
+void TKivMediaPlayer::deviceFailed()
+{
+    // A clip the backend cannot play runs on its clock from where it stands, so the page
+    // sequence behaves as with sound.
+    if (!FPlaying || FClipClock.isActive())
+        return;
+    const qint64 played = FPlayer ? FPlayer->position() : 0;
+    if (FPlayer)
+        FPlayer->stop();
+    startClock(std::max<qint64>(0, FClipLength - played));
+}
+
+void TKivMediaPlayer::startClock(qint64 Milliseconds)
+{
+    FClockStarted = QDateTime::currentMSecsSinceEpoch();
+    FClipClock.setInterval(kiv::StepInterval(int(std::min<qint64>(Milliseconds, INT_MAX))));
+    FClipClock.start();
+}
+
+void TKivMediaPlayer::PlaybackEnded()
+{
+    // Taken out first: each callback may start the next clip, which sets new ones.
+    TKivDoneProc playOnDone = std::exchange(FPlayOnDone, nullptr);
+    TKivDoneProc afterDone = std::exchange(FAfterDone, nullptr);
+    FPlaying = false;
+    QPointer<TKivMediaPlayer> alive(this);
+    if (playOnDone)
+        playOnDone();
+    if (alive && OnReadyPlaying)
+        OnReadyPlaying(this);
+    if (afterDone)
+        afterDone();
+    if (alive)
+        Invalidate();
+}
+
+void TKivMediaPlayer::Paint()
+{
+    if (!FButtonsVisible)
+        return;
+    // A plain button bar: play, pause and stop faces; the one that applies is drawn dark.
+    TCanvas *canvas = Canvas();
+    const int buttons = 3;
+    const int w = std::max(1, Width() / buttons);
+    for (int i = 0; i < buttons; ++i) {
+        const TRect face(i * w, 0, (i + 1) * w - 1, Height() - 1);
+        canvas->Brush()->SetColor(clBtnFace);
+        canvas->Pen()->SetColor(clBtnShadow);
+        canvas->Rectangle(face);
+        const bool active = (i == 0) == FPlaying;
+        canvas->Brush()->SetColor(active ? clBlack : clGray);
+        canvas->Pen()->SetColor(active ? clBlack : clGray);
+        const int cx = face.Left + w / 2, cy = Height() / 2, r = std::max(2, std::min(w, Height()) / 4);
+        if (i == 0)
+            canvas->Polygon({QPoint(cx - r, cy - r), QPoint(cx + r, cy), QPoint(cx - r, cy + r)});
+        else if (i == 1) {
+            canvas->FillRect(TRect(cx - r, cy - r, cx - r / 3, cy + r));
+            canvas->FillRect(TRect(cx + r / 3, cy - r, cx + r, cy + r));
+        } else
+            canvas->FillRect(TRect(cx - r, cy - r, cx + r, cy + r));
+    }
+}
+
+// ---- TKivAudio ----
+
+TKivAudio::TKivAudio(TComponent *AOwner) : TKivMediaPlayer(AOwner)
+{
+    SetAutoPlay(true);
+    SetButtonsVisible(false);
+}
+
+TKivAudio::~TKivAudio()
+{
+    if (currentAudio() == this)
+        currentAudio() = nullptr;
+}
+
+TKivAudio *TKivAudio::CurrentAudio()
+{
+    return currentAudio();
+}
+
+bool TKivAudio::WaitForNarration(const TKivDoneProc &Done)
+{
+    TKivAudio *current = currentAudio();
+    if (!current || !current->Playing())
+        return false;
+    current->FAfterDone = Done;
+    return true;
+}
+
+bool TKivAudio::Start(const TKivDoneProc &Done)
+{
+    if (!prepareStart())
+        return false;
+    if (!AutoPlay())
+        return false;
+    bool result = false;
+    if (Wait()) {
+        FPlayOnDone = Done;
+        result = true;
+    }
+    QPointer<TKivAudio> self(this);
+    if (WaitForNarration([self] {
+            if (self)
+                self->startAfterPrevious();
+        })) {
+        // The sequence waits until this clip has at least started.
+        FPlayOnDone = Done;
+        return true;
+    }
+    startAfterPrevious();
+    return result;
+}
+
+void TKivAudio::startAfterPrevious()
+{
+    if (!Wait() && FPlayOnDone) {
+        // The sequence goes on while this clip plays.
+        TKivDoneProc done = std::exchange(FPlayOnDone, nullptr);
+        postDone(this, done);
+    }
+    PlayNow();
+}
+
+void TKivAudio::PlayNow()
+{
+    currentAudio() = this;
+    TKivMediaPlayer::PlayNow();
+}
+
+void TKivAudio::PlaybackEnded()
+{
+    if (!Playing())
+        return;
+    if (currentAudio() == this)
+        currentAudio() = nullptr;
+    close();
+    TKivMediaPlayer::PlaybackEnded();
+}

@@ -1,0 +1,129 @@
+#pragma once
+// Sound and video on pages. TKivMediaPlayer plays a media file, optionally holding the page
+// sequence until it ends; TKivAudio is the narration clip: clips chain so that two never
+// overlap, and the frame asks WaitForNarration before it completes a page.
+//
+// Where no sound device exists (or the backend cannot play a clip), a clip runs on a clock of
+// its length read from the file and ends as if it had played, so a tutorial never hangs on a
+// machine without sound. The clip clock's intervals go through kiv::StepInterval.
+#include "controls/TopControls.h"
+#include "objects/KivObjects.h"
+
+#include <QPointer>
+#include <QTimer>
+
+class QMediaPlayer;
+class QAudioOutput;
+
+class TKivMediaPlayer : public TGraphicControl, public IKivRunnable
+{
+    Q_OBJECT
+    Q_PROPERTY(QString FileName READ FileName WRITE SetFileName)
+    Q_PROPERTY(bool AutoPlay READ AutoPlay WRITE SetAutoPlay)
+    Q_PROPERTY(bool DisplayAutoSize READ DisplayAutoSize WRITE SetDisplayAutoSize)
+    Q_PROPERTY(bool Wait READ Wait WRITE SetWait)
+    Q_PROPERTY(int Position READ Position WRITE SetPosition)
+    Q_CLASSINFO("stored:Position", "False")
+    Q_PROPERTY(int Length READ Length)
+    Q_PROPERTY(bool ButtonsVisible READ ButtonsVisible WRITE SetButtonsVisible)
+    Q_CLASSINFO("default:ButtonsVisible", "True")
+    Q_PROPERTY(KivTypes::TKivAudioMode ActiveMode READ ActiveMode WRITE SetActiveMode)
+    Q_CLASSINFO("default:ActiveMode", "tamAudioText")
+    Q_PROPERTY(bool Playing READ Playing WRITE SetPlaying)
+    Q_CLASSINFO("stored:Playing", "False")
+public:
+    explicit TKivMediaPlayer(TComponent *AOwner = nullptr);
+    ~TKivMediaPlayer() override;
+
+    QString FileName() const { return FFileName; }
+    void SetFileName(const QString &Value);
+    bool AutoPlay() const { return FAutoPlay; }
+    void SetAutoPlay(bool Value) { FAutoPlay = Value; }
+    bool DisplayAutoSize() const { return FDisplayAutoSize; }
+    void SetDisplayAutoSize(bool Value) { FDisplayAutoSize = Value; }
+    // The page sequence waits for the end of playback.
+    bool Wait() const { return FWait; }
+    void SetWait(bool Value) { FWait = Value; }
+    // Milliseconds played; writing has no effect.
+    int Position() const;
+    void SetPosition(int) {}
+    // Milliseconds of the open clip, 0 when closed.
+    int Length() const;
+    bool ButtonsVisible() const { return FButtonsVisible; }
+    void SetButtonsVisible(bool Value);
+    TKivAudioMode ActiveMode() const { return FActiveMode; }
+    void SetActiveMode(TKivAudioMode Value) { FActiveMode = Value; }
+    bool Playing() const { return FPlaying; }
+    // True while stopped: resolves the file and plays; otherwise (or false) closes.
+    void SetPlaying(bool Value);
+
+    // Called when playback ends.
+    std::function<void(TObject *)> OnReadyPlaying;
+
+    // IKivRunnable. Stop closes without calling the completion callback.
+    bool Start(const TKivDoneProc &Done) override;
+    void Stop() override;
+    // Opens the file and plays at once.
+    virtual void PlayNow();
+
+    // Whether clips run on their clock instead of a sound device: by default when the system
+    // has no audio output. Tests force it on so that clips end on a fixed schedule.
+    static void SetClipClockForced(bool Forced);
+    static bool UsesClipClock();
+
+protected:
+    void Paint() override;
+    // Resolves the file name and checks the audio mode; false when there is nothing to play.
+    bool prepareStart();
+    // The device reported the end (or a clip that cannot play was given up).
+    virtual void PlaybackEnded();
+    void close();
+
+    TKivDoneProc FPlayOnDone;
+    TKivDoneProc FAfterDone;
+    bool FPlaying = false;
+
+private:
+    friend class TKivAudio;
+    bool openAndPlay();
+    void startClock(qint64 Milliseconds);
+    void deviceFailed();
+
+    QString FFileName;
+    QString FLocalFile;
+    bool FAutoPlay = false;
+    bool FDisplayAutoSize = false;
+    bool FWait = false;
+    bool FButtonsVisible = true;
+    TKivAudioMode FActiveMode = tamAudioText;
+    QMediaPlayer *FPlayer = nullptr;
+    QAudioOutput *FAudioOutput = nullptr;
+    QTimer FClipClock;
+    qint64 FClipLength = 0;
+    qint64 FClockStarted = 0;
+};
+
+class TKivAudio : public TKivMediaPlayer
+{
+    Q_OBJECT
+    Q_CLASSINFO("default:AutoPlay", "True")
+    Q_CLASSINFO("default:ButtonsVisible", "False")
+public:
+    explicit TKivAudio(TComponent *AOwner = nullptr);
+    ~TKivAudio() override;
+
+    bool Start(const TKivDoneProc &Done) override;
+    void PlayNow() override;
+
+    // The narration clip playing now, or null.
+    static TKivAudio *CurrentAudio();
+    // While narration plays: Done runs after the clip's end (as its AfterDone) and the answer
+    // is true; otherwise false.
+    static bool WaitForNarration(const TKivDoneProc &Done);
+
+protected:
+    void PlaybackEnded() override;
+
+private:
+    void startAfterPrevious();
+};

@@ -1,0 +1,151 @@
+// Narration clips on the clip clock (as on a machine without sound): chaining without overlap,
+// the sequence's wait, audio modes, and a missing file that must not hold the sequence.
+#include "controls/KivMultiMedia.h"
+
+#include "common/WaveHeader.h"
+#include "vcl/Dialogs.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class NarrationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { TKivMediaPlayer::SetClipClockForced(true); }
+    void TearDown() override
+    {
+        TKivMediaPlayer::SetClipClockForced(false);
+        SetProjectAudioModeSource(nullptr);
+    }
+
+    // A clip of Milliseconds written into the test's folder; Events records its end.
+    TKivAudio *clip(const QString &Name, int Milliseconds, bool Wait = false)
+    {
+        const QString file = FDir.filePath(Name + QStringLiteral(".wav"));
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(kiv::MakeToneWave(Milliseconds));
+        out.close();
+        auto *audio = new TKivAudio(&FOwner);
+        audio->SetName(Name);
+        audio->SetFileName(file);
+        audio->SetWait(Wait);
+        audio->OnReadyPlaying = [this, Name](TObject *) { Events << Name + QStringLiteral(" ends"); };
+        return audio;
+    }
+    TKivDoneProc note(const QString &Event)
+    {
+        return [this, Event] { Events << Event; };
+    }
+    // Runs the event loop until Pred holds; records each clip that becomes the current one.
+    bool runUntil(const std::function<bool()> &Pred, int TimeoutMs = 5000)
+    {
+        QDeadlineTimer deadline(TimeoutMs);
+        TKivAudio *last = TKivAudio::CurrentAudio();
+        while (!Pred() && !deadline.hasExpired()) {
+            QEventLoop loop;
+            QTimer::singleShot(1, &loop, &QEventLoop::quit);
+            loop.exec();
+            if (TKivAudio *now = TKivAudio::CurrentAudio(); now && now != last)
+                Events << now->Name() + QStringLiteral(" starts");
+            last = TKivAudio::CurrentAudio();
+        }
+        return Pred();
+    }
+
+    QTemporaryDir FDir;
+    TComponent FOwner;
+    TDialogRecorder FDialogs;
+    QStringList Events;
+};
+
+} // namespace
+
+TEST_F(NarrationTest, ClipsChainWithoutOverlapAndReleaseTheSequenceAsTheyStart)
+{
+    TKivAudio *first = clip("A", 120);
+    TKivAudio *second = clip("B", 60);
+    EXPECT_FALSE(first->Start(note("sequence after A")));
+    EXPECT_EQ(TKivAudio::CurrentAudio(), first);
+    EXPECT_TRUE(first->Playing());
+    EXPECT_FALSE(first->Visible()); // no button bar: hidden as it plays
+    Events << "A starts";
+    // A still speaks: B waits for it and holds the sequence until it has started.
+    EXPECT_TRUE(second->Start(note("sequence after B")));
+    EXPECT_FALSE(second->Playing());
+    ASSERT_TRUE(runUntil([&] { return !TKivAudio::CurrentAudio(); }));
+    EXPECT_EQ(Events, QStringList({"A starts", "A ends", "B starts", "sequence after B", "B ends"}));
+    EXPECT_TRUE(FDialogs.Boxes().isEmpty());
+}
+
+TEST_F(NarrationTest, AWaitingClipHoldsTheSequenceUntilItsEnd)
+{
+    TKivAudio *first = clip("A", 60);
+    TKivAudio *waiting = clip("W", 60, true);
+    first->Start(nullptr);
+    EXPECT_TRUE(waiting->Start(note("sequence")));
+    ASSERT_TRUE(runUntil([&] { return Events.contains("sequence"); }));
+    EXPECT_EQ(Events, QStringList({"A ends", "W starts", "sequence", "W ends"}));
+
+    // The frame's question before it completes a page.
+    EXPECT_FALSE(TKivAudio::WaitForNarration(note("page complete")));
+    Events.clear();
+    first->Start(nullptr);
+    EXPECT_TRUE(TKivAudio::WaitForNarration(note("page complete")));
+    ASSERT_TRUE(runUntil([&] { return Events.contains("page complete"); }));
+    EXPECT_EQ(Events, QStringList({"A ends", "page complete"}));
+}
+
+TEST_F(NarrationTest, ClipsPlayOnlyInMatchingAudioModes)
+{
+    SetProjectAudioModeSource([] { return tamText; });
+    struct Case
+    {
+        TKivAudioMode mode;
+        bool plays;
+    } cases[] = {{tamAudio, false}, {tamAudioText, true}, {tamText, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        TKivAudio *audio = clip("M", 30, true);
+        audio->SetActiveMode(c.mode);
+        EXPECT_EQ(audio->Start(note("done")), c.plays);
+        EXPECT_EQ(audio->Playing(), c.plays);
+        delete audio;
+        EXPECT_EQ(TKivAudio::CurrentAudio(), nullptr);
+    }
+}
+
+TEST_F(NarrationTest, StoppingCallsNothing)
+{
+    TKivAudio *audio = clip("S", 40, true);
+    EXPECT_TRUE(audio->Start(note("done")));
+    audio->Stop();
+    EXPECT_FALSE(audio->Playing());
+    EXPECT_FALSE(runUntil([&] { return !Events.isEmpty(); }, 150));
+}
+
+TEST_F(NarrationTest, AMissingFileIsReportedAndReleasesWhoeverWaits)
+{
+    TKivAudio *first = clip("A", 60);
+    TKivAudio *missing = clip("Fehlt", 60, true);
+    missing->SetFileName(FDir.filePath("fehlt.wav"));
+    first->Start(nullptr);
+    EXPECT_TRUE(missing->Start(note("sequence")));
+    ASSERT_TRUE(runUntil([&] { return Events.contains("sequence"); }));
+    ASSERT_EQ(FDialogs.Texts().size(), 1);
+    EXPECT_TRUE(FDialogs.Texts().first().endsWith(QStringLiteral("Datei ") + FDir.filePath("fehlt.wav") + " nicht gefunden!"))
+        << FDialogs.Texts().first().toStdString();
+    EXPECT_EQ(TKivAudio::CurrentAudio(), nullptr);
+    EXPECT_FALSE(missing->Playing());
+
+    // The page's wait on a missing clip is released as well.
+    missing->Start(nullptr);
+    EXPECT_TRUE(TKivAudio::WaitForNarration(note("page complete")));
+    ASSERT_TRUE(runUntil([&] { return Events.contains("page complete"); }));
+}
