@@ -3,6 +3,9 @@
 // pages and module frames.
 #include "controls/KivAnimation.h"
 #include "controls/KivCursor.h"
+#include "controls/KivMultiMedia.h"
+#include "common/TTools.h"
+#include "common/WaveHeader.h"
 #include "objects/KivActions.h"
 #include "objects/KivLibraries.h"
 #include "pages/KivContainer.h"
@@ -471,6 +474,41 @@ TEST_F(FrameTest, AnAnimationStoppedWithItsPageDoesNotCompleteThePage)
     ASSERT_TRUE(pumpUntil([&] { return !instance; }));
     settle();
     EXPECT_EQ(FCompleted, 0);
+}
+
+TEST_F(FrameTest, ThePageCompletesAfterItsNarrationAndWaitsForAWaitingClip)
+{
+    TKivMediaPlayer::SetClipClockForced(true);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("satz.wav");
+    ASSERT_TRUE(kiv::WriteFileData(file, kiv::MakeToneWave(150)));
+    TKivPage *page = addPage("Spoken");
+    addControl<TKivAudio>(page, "Speech")->SetFileName(file);
+    addControl<TShape>(page, "During");
+    auto *waiting = addControl<TKivAudio>(page, "Waiting");
+    waiting->SetFileName(file);
+    waiting->SetWait(true);
+    addControl<TShape>(page, "After");
+    ASSERT_TRUE(show(page));
+
+    // The first clip lets the sequence go on; the second starts after it and holds the rest.
+    ASSERT_TRUE(pumpUntil([&] { return TKivAudio::CurrentAudio() == shown("Waiting"); }));
+    EXPECT_TRUE(shown("During")->Visible());
+    EXPECT_FALSE(shown("After")->Visible());
+    ASSERT_TRUE(pumpUntil([&] { return shown("After")->Visible(); }));
+    EXPECT_EQ(TKivAudio::CurrentAudio(), nullptr);
+    EXPECT_EQ(FCompleted, 1);
+
+    // A clip still speaking at the last step: the page completes only after it.
+    TKivPage *tail = addPage("Tail");
+    addControl<TKivAudio>(tail, "Speech")->SetFileName(file);
+    ASSERT_TRUE(show(tail));
+    settle();
+    EXPECT_TRUE(TKivAudio::CurrentAudio());
+    EXPECT_EQ(FCompleted, 1);
+    ASSERT_TRUE(pumpUntil([&] { return FCompleted == 2; }));
+    EXPECT_EQ(TKivAudio::CurrentAudio(), nullptr);
+    TKivMediaPlayer::SetClipClockForced(false);
 }
 
 TEST_F(FrameTest, WindowPages)
