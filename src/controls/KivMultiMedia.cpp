@@ -3,6 +3,7 @@
 #include "StepClock.h"
 #include "common/ComponentTools.h"
 #include "common/FileNameHooks.h"
+#include "common/StartState.h"
 #include "common/TTools.h"
 #include "common/WaveHeader.h"
 #include "vcl/Graphics.h"
@@ -13,9 +14,10 @@
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QSet>
 #include <QUrl>
 
-KIV_REGISTER_CLASSES(TKivMediaPlayer, TKivAudio)
+KIV_REGISTER_CLASSES(TKivMediaPlayer, TKivAudio, TKivFlash)
 
 namespace {
 
@@ -338,4 +340,65 @@ void TKivAudio::PlaybackEnded()
         currentAudio() = nullptr;
     close();
     TKivMediaPlayer::PlaybackEnded();
+}
+
+// ---- TKivFlash ----
+
+TKivFlash::TKivFlash(TComponent *AOwner) : TGraphicControl(AOwner)
+{
+    SetBounds(Left(), Top(), 192, 192);
+}
+
+TKivFlash::~TKivFlash()
+{
+    if (kiv::ReleaseFileName)
+        kiv::ReleaseFileName(FFileName, QString());
+}
+
+void TKivFlash::SetFileName(const QString &Value)
+{
+    if (kiv::StoreFileName)
+        kiv::StoreFileName(Value, FFileName, QString());
+    else
+        FFileName = Value;
+}
+
+QString TKivFlash::MovieName() const
+{
+    return QFileInfo(kiv::ToLocalSeparators(FFileName)).fileName();
+}
+
+void TKivFlash::reportOnce()
+{
+    // Once per project: a tutorial with many movies must not greet the learner with a box each.
+    static QSet<QString> reportedProjects;
+    if (FFileName.isEmpty() || ComponentState().testFlag(csDesigning) || reportedProjects.contains(kiv::ProjectFolder))
+        return;
+    reportedProjects.insert(kiv::ProjectFolder);
+    // Posted: the box must not interrupt the paint or the step that showed the movie.
+    QPointer<TKivFlash> self(this);
+    const QString text = QStringLiteral("Flash-Filme (%1) können hier nicht abgespielt werden.").arg(MovieName());
+    QTimer::singleShot(0, [self, text] {
+        if (self)
+            ReportError(self, text);
+    });
+}
+
+void TKivFlash::Paint()
+{
+    reportOnce();
+    TCanvas *canvas = Canvas();
+    const TRect box(0, 0, Width(), Height());
+    canvas->Brush()->SetColor(TColor(0xE0E0E0));
+    canvas->Pen()->SetColor(clGray);
+    canvas->Rectangle(box);
+    canvas->Brush()->SetStyle(bsClear);
+    canvas->Font()->SetColor(clBlack);
+    const QString lines[] = {QStringLiteral("Flash-Film"), MovieName(), QStringLiteral("(nicht verfügbar)")};
+    const int lineHeight = canvas->TextHeight(QStringLiteral("Ag")) + 2;
+    int y = (Height() - lineHeight * 3) / 2;
+    for (const QString &line : lines) {
+        canvas->TextOut((Width() - canvas->TextWidth(line)) / 2, y, line);
+        y += lineHeight;
+    }
 }

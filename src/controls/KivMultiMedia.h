@@ -127,3 +127,26 @@ protected:
 private:
     void startAfterPrevious();
 };
+
+// A Flash movie. No Flash engine exists on this platform: the control shows a placeholder with
+// the movie's name and reports the missing engine once per project, without holding the page.
+class TKivFlash : public TGraphicControl
+{
+    Q_OBJECT
+    Q_PROPERTY(QString FileName READ FileName WRITE SetFileName)
+public:
+    explicit TKivFlash(TComponent *AOwner = nullptr);
+    ~TKivFlash() override;
+
+    QString FileName() const { return FFileName; }
+    void SetFileName(const QString &Value);
+    // The movie's name as shown on the placeholder.
+    QString MovieName() const;
+
+protected:
+    void Paint() override;
+
+private:
+    void reportOnce();
+    QString FFileName;
+};

@@ -3,7 +3,9 @@
 #include "controls/KivMultiMedia.h"
 
 #include "common/WaveHeader.h"
+#include "common/StartState.h"
 #include "vcl/Dialogs.h"
+#include "vcl/Forms.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -148,4 +150,29 @@ TEST_F(NarrationTest, AMissingFileIsReportedAndReleasesWhoeverWaits)
     missing->Start(nullptr);
     EXPECT_TRUE(TKivAudio::WaitForNarration(note("page complete")));
     ASSERT_TRUE(runUntil([&] { return Events.contains("page complete"); }));
+}
+
+TEST(Flash, ShowsAPlaceholderAndReportsOncePerProject)
+{
+    TDialogRecorder dialogs;
+    const QString savedFolder = kiv::ProjectFolder;
+    kiv::ProjectFolder = QStringLiteral("/flash-test-project/");
+    TForm form;
+    form.SetBorderStyle(bsNone);
+    form.SetPosition(poDesigned);
+    form.SetBounds(0, 0, 300, 200);
+    for (const char *name : {"intro.swf", "kapitel\\zwei.swf"}) {
+        auto *flash = new TKivFlash(&form);
+        flash->SetParent(&form);
+        flash->SetFileName(QString::fromUtf8(name));
+    }
+    EXPECT_EQ(qobject_cast<TKivFlash *>(form.Components(1))->MovieName(), "zwei.swf");
+    form.Show();
+    form.Update();
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_EQ(dialogs.Texts().size(), 1);
+    EXPECT_TRUE(dialogs.Texts().first().contains("intro.swf")) << dialogs.Texts().first().toStdString();
+    kiv::ProjectFolder = savedFolder;
 }
