@@ -343,3 +343,41 @@ TEST_F(PlayerBatchTest, AProjectAppendedToTheProgramStartsWithoutArguments)
     ASSERT_EQ(image.size(), QSize(400, 300)); // window mode 1 from the trailer: the window is the page
     EXPECT_EQ(rgb(image, 50, 30), Red);       // the picture came out of the payload
 }
+
+// A page that speaks while its animations show and hide controls: the narration plays on the
+// clip clock (no sound device in the batch run) and the screenshot shows the state after the
+// steps that act at once.
+//   "Bewegt" 400 x 300: R red (10,10,100,50) hidden by an animation; G lime (300,200,40,40),
+//   stored hidden and not a step, shown by an animation; a narration clip "satz.wav" first.
+TEST_F(PlayerBatchTest, AnimationsShowAndHideControlsWhileNarrationPlays)
+{
+    QFile clip(FDir.path() + "/satz.wav");
+    ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
+    // 8 kHz mono 16 bit, 200 ms of silence.
+    QByteArray wave("RIFF\x00\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x80\x3e\x00\x00\x02\x00\x10\x00data",
+                    40);
+    const quint32 dataBytes = 3200;
+    wave.append(reinterpret_cast<const char *>(&dataBytes), 4); // little-endian machine
+    wave.append(QByteArray(dataBytes, '\0'));
+    clip.write(wave);
+    clip.close();
+
+    Node root = projectRoot();
+    root.add(node(page("Page1", "Bewegt")
+                      .add(comp("TKivAudio", "Sprecher").set("FileName", QByteArray("satz.wav")))
+                      .add(shape("R", 10, 10, 100, 50, "clRed"))
+                      .add(shape("G", 300, 200, 40, 40, "clLime").set("Visible", false))
+                      .add(comp("TKivAnimate", "Weg").bounds(0, 0, 28, 28).set("AnimateControl", Ident{"R"}).set("Animation", Ident{"animHide"}))
+                      .add(comp("TKivAnimate", "Her").bounds(0, 0, 28, 28).set("AnimateControl", Ident{"G"}).set("Animation", Ident{"animShow"}))
+                      .set("ControlList", ControlListOf{{"Sprecher", "R", "Weg", "Her"}})));
+    const QString project = writeProject(FDir.path(), "Animiert", root);
+    ASSERT_FALSE(project.isEmpty());
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nSCREENSHOT Bewegt Leer bewegt\r\n");
+    const PlayerRun run = runPlayer(FDir.path(), {project, "/preview:0", FDir.path() + "/Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    const QImage image = shot("bewegt.bmp");
+    ASSERT_EQ(image.size(), QSize(400, 300));
+    EXPECT_EQ(rgb(image, 50, 30), White); // hidden by "Weg"
+    EXPECT_EQ(rgb(image, 320, 220), Lime); // shown by "Her"
+    EXPECT_FALSE(run.Err.contains("nicht gefunden")) << qPrintable(run.Err);
+}
