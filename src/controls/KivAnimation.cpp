@@ -2,12 +2,12 @@
 
 KIV_REGISTER_CLASSES(TKivPause)
 
-TKivPause::TKivPause(TComponent *AOwner) : TTopComponentControl(AOwner), FKivObject(TKivObject::CreateFor(this))
+TKivPause::TKivPause(TComponent *AOwner) : TTopComponentControl(AOwner), FKivObject(TKivObject::CreateFor(this)), FTimer(this)
 {
     // A pause plays in the normal and presentation modes unless the project says otherwise.
     FKivObject->SetDefaultVisibleMode(tvmNormalPresentation);
     FTimer.setSingleShot(false);
-    QObject::connect(&FTimer, &QTimer::timeout, this, [this] {
+    QObject::connect(&FTimer, &TPlayTimer::timeout, this, [this] {
         try {
             tick();
         } catch (...) {

@@ -5,7 +5,7 @@
 #include "controls/TopControls.h"
 #include "objects/KivObjects.h"
 
-#include <QTimer>
+#include "vcl/PlayClock.h"
 
 class TKivPause : public TTopComponentControl, public IKivRunnable, public IKivObjectHolder
 {
@@ -50,7 +50,7 @@ private:
     void tick();
 
     TKivObject *FKivObject;
-    QTimer FTimer;
+    TPlayTimer FTimer;
     int FDuration = 1000;
     int FBlinkCount = 0;
     int FTickNo = 0;

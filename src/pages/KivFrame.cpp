@@ -207,12 +207,12 @@ int GlideStepCount(double distance)
     return int(std::nearbyint(distance / perTick));
 }
 
-TMoveCursor::TMoveCursor(TKivFrame *Frame) : TCustomControl(Frame), FFrame(Frame)
+TMoveCursor::TMoveCursor(TKivFrame *Frame) : TCustomControl(Frame), FFrame(Frame), FTimer(this)
 {
     SetBounds(0, 0, 1, 1);
     SetVisible(false);
     FTimer.setInterval(GlideInterval);
-    connect(&FTimer, &QTimer::timeout, this, [this] {
+    connect(&FTimer, &TPlayTimer::timeout, this, [this] {
         try {
             Tick();
         } catch (...) {
@@ -508,6 +508,7 @@ void TKivFrame::Dispatch(TMessage &Message)
         UnloadPage();
         return;
     case KM_FRAME_RUNSTEPS:
+        FQueuedRuns = std::max(0, FQueuedRuns - 1);
         RunSteps();
         return;
     default:
@@ -533,6 +534,7 @@ void TKivFrame::Notification(TComponent *AComponent, TOperation Operation)
 void TKivFrame::StopSequence()
 {
     FStepIndex = INT_MAX;
+    FWaitsForNarration = false;
     if (FPause)
         FPause->Stop();
     if (FMoveCursor)
@@ -614,6 +616,7 @@ void TKivFrame::ShowPageNow(TKivPage *P)
     InputEater::DiscardPendingInput();
     if (auto *page = qobject_cast<TKivPage *>(FInstance.data()); page && page->RunsSteps()) {
         FStepIndex = -1;
+        ++FQueuedRuns;
         PostMessage(this, KM_FRAME_RUNSTEPS);
     }
 }
@@ -794,11 +797,14 @@ void TKivFrame::RunSteps()
 {
     if (FBusy || !FInstance)
         return;
+    FWaitsForNarration = false;
     const TKivPlayMode mode = PlayMode();
     for (;;) {
         if (FStepIndex >= FSteps.size() - 1) {
-            if (narrationHook() && narrationHook()([this] { RunSteps(); }))
+            if (narrationHook() && narrationHook()([this] { RunSteps(); })) {
+                FWaitsForNarration = true;
                 return;
+            }
             if (auto *page = qobject_cast<TKivPage *>(FInstance.data()))
                 page->Complete();
             OnPageComplete()(this);
@@ -830,6 +836,18 @@ void TKivFrame::RunSteps()
             if (runnable->Start([this] { RunSteps(); }))
                 return;
     }
+}
+
+bool TKivFrame::SequenceIdle() const
+{
+    if (FBusy || !FRequests.isEmpty() || FQueuedRuns > 0 || (FWaitsForNarration && FInstance))
+        return false;
+    if ((FMoveCursor && FMoveCursor->Gliding()) || (FPause && FPause->Running()))
+        return false;
+    if (FInstance && FStepIndex >= 0 && FStepIndex < FSteps.size())
+        if (const TControl *step = FSteps.at(FStepIndex); step && TPlayClock::RunningUnder(step))
+            return false;
+    return true;
 }
 
 // ---- Windows ----
@@ -907,6 +925,7 @@ void TKivFrame::UnloadPage()
 void TKivFrame::Unload(bool ProcessMessages)
 {
     FStepIndex = INT_MAX;
+    FWaitsForNarration = false;
     if (FPause)
         FPause->Stop();
     if (FMoveCursor)
