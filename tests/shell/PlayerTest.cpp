@@ -202,8 +202,8 @@ TEST_F(PlayerTest, AutoPlaySkipsCommentsAndRestoresTheStartValues)
     TKivPage *page = addPage("Seite", 120, 80);
     kiv::StartValues = QStringList{"StartFunc=AUTOPLAY"};
     const QStringList values = {"[AutoPlay]", "; SCREENSHOT Seite X " + dir.path() + "/kommentar",
-                                "SCREENSHOT Seite X " + dir.path() + "/bild.txt", "SCREENSHOT Seite X"};
-    FPlayer->AutoPlay(values, "AutoPlay");
+                                "SCREENSHOT Seite X " + dir.path() + "/bild.txt"};
+    EXPECT_TRUE(FPlayer->AutoPlay(values, "AutoPlay"));
     EXPECT_EQ(FPlayer->AutoPlayFiles(), QStringList({dir.path() + "/bild.bmp"}));
     EXPECT_EQ(QImage(dir.path() + "/bild.bmp").size(), QSize(120, 80));
     EXPECT_FALSE(QFile::exists(dir.path() + "/kommentar.bmp"));
