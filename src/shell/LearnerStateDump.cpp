@@ -80,6 +80,9 @@ void describeControls(TWinControl *Parent, const TWinControl *Origin, const QStr
         const QString text = shownText(control);
         if (!text.isEmpty())
             line += QStringLiteral(" \"%1\"").arg(oneLine(text));
+        // Check boxes and radio buttons show their state.
+        if (const int checked = control->metaObject()->indexOfProperty("Checked"); checked >= 0)
+            line += control->metaObject()->property(checked).read(control).toBool() ? QStringLiteral(" [x]") : QStringLiteral(" [ ]");
         lines << line;
         describeValues(name, control, lines);
         if (auto *container = qobject_cast<TWinControl *>(control))
