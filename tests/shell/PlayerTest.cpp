@@ -231,3 +231,56 @@ TEST_F(PlayerTest, PostPerformRunsAfterTheCurrentMessage)
     QCoreApplication::processEvents();
     EXPECT_EQ(seen, 1);
 }
+
+// Boxes in a learner's session: ANSWER lines answer them by button caption or text; a box that
+// needs an answer and has none ends the run with its text; a plain message goes on.
+TEST_F(PlayerTest, AutoPlayAnswersBoxesAndStopsAtAnUnansweredQuestion)
+{
+    TKivPage *page = addPage("Seite", 120, 80);
+    int result = -1;
+    QString typed;
+    TMsgDlgButtons buttons;
+    bool askText = false;
+    FPlayer->Frame()->OnPageChanged() = [&](TObject *) {
+        if (askText) {
+            typed = InputBox("Anmeldung", "Name:", "vorher");
+            return;
+        }
+        result = MessageDlg("Wirklich weiter?", mtConfirmation, buttons);
+    };
+    struct Case {
+        QStringList Lines;
+        TMsgDlgButtons Buttons;
+        bool AskText;
+        bool Done;
+        int Result;
+        QString Error;
+    };
+    const Case cases[] = {
+        {{"ANSWER nein", "PAGE Seite"}, mbYes | mbNo, false, true, mrNo, ""},
+        {{"ANSWER Abbrechen", "PAGE Seite"}, mbYes | mbNo | mbCancel, false, true, mrCancel, ""},
+        {{"PAGE Seite"}, mbOK, false, true, mrOk, ""},
+        {{"IDLE", "PAGE Seite"}, mbYes | mbNo, false, false, mrNo, "Zeile 3: Box ohne Antwort: Bestätigen: Wirklich weiter?"},
+        {{"ANSWER Vielleicht", "PAGE Seite"}, mbYes | mbNo, false, false, mrNo, "Zeile 3: ANSWER \"Vielleicht\" passt zu keinem Knopf"},
+        {{"ANSWER Anna", "PAGE Seite"}, {}, true, true, -1, ""},
+        {{"PAGE Seite"}, {}, true, false, -1, "Zeile 2: Eingabe ohne Antwort: Anmeldung: Name:"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Lines.join(" / ").toStdString());
+        buttons = c.Buttons;
+        askText = c.AskText;
+        result = -1;
+        typed.clear();
+        const bool done = FPlayer->AutoPlay(QStringList{"[AutoPlay]"} + c.Lines, "AutoPlay", page);
+        EXPECT_EQ(done, c.Done);
+        if (c.Error.isEmpty())
+            EXPECT_EQ(FPlayer->AutoPlayError(), "");
+        else
+            EXPECT_TRUE(FPlayer->AutoPlayError().startsWith(c.Error)) << qPrintable(FPlayer->AutoPlayError());
+        if (!c.AskText)
+            EXPECT_EQ(result, c.Result);
+        else
+            EXPECT_EQ(typed, c.Done ? "Anna" : "vorher");
+    }
+    FPlayer->Frame()->OnPageChanged() = TNotifyEvent();
+}
