@@ -149,3 +149,46 @@ TEST(DemoScreenshots, EveryPageLooksAsExpected)
     // Nothing stored for pages the demo no longer has.
     EXPECT_FALSE(QFile::exists(expectations + pictureName(int(pages.size())) + QStringLiteral(".png")));
 }
+
+// The demo taken as a learner would, with its pauses, glides and transitions on the fast
+// clock: every page asked for is shown, or a later one when the page moves on by itself, or
+// (for a window page) opens over the page shown; the last page is the last page.
+TEST(DemoScreenshots, ALearnerGoesThroughEveryPage)
+{
+    const QStringList pages = demoPages();
+    ASSERT_GE(pages.size(), 5);
+    QTemporaryDir dir;
+    for (const QString &name : QDir(QStringLiteral(KIV_DEMO_BUILT)).entryList(QDir::Files))
+        QFile::copy(QStringLiteral(KIV_DEMO_BUILT "/") + name, dir.filePath(name));
+    QString batch = QStringLiteral("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nFAST\r\n");
+    for (int i = 0; i < pages.size(); ++i)
+        batch += QStringLiteral("PAGE %1\r\nDUMP %2.txt\r\n").arg(pages[i], pictureName(i));
+    ASSERT_TRUE(kivtest::writeAll(dir.filePath(QStringLiteral("Batch.ini")), kiv::EncodeAnsi(batch)));
+
+    QProcess player;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), dir.path());
+    player.setProcessEnvironment(env);
+    player.setWorkingDirectory(dir.path());
+    player.start(QStringLiteral(KIVPLAYER_EXE), {dir.filePath(QStringLiteral("Demo.tpj")), QStringLiteral("/preview:0"), dir.filePath(QStringLiteral("Batch.ini"))});
+    ASSERT_TRUE(player.waitForFinished(120000));
+    ASSERT_EQ(player.exitCode(), 0) << player.readAllStandardError().toStdString();
+
+    static const QRegularExpression pageLine(QStringLiteral("^page: (.*) \\((\\d+)/(\\d+)\\)\n"));
+    for (int i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(pages[i].toStdString());
+        const QString dump = QString::fromUtf8(kivtest::readAll(dir.filePath(pictureName(i) + QStringLiteral(".txt"))));
+        const QRegularExpressionMatch m = pageLine.match(dump);
+        ASSERT_TRUE(m.hasMatch()) << dump.toStdString();
+        EXPECT_TRUE(dump.contains(QStringLiteral("\nmode: normal\n")));
+        const qsizetype shown = pages.indexOf(m.captured(1));
+        ASSERT_GE(shown, 0) << dump.toStdString();
+        if (shown < i) {
+            EXPECT_TRUE(dump.contains(QStringLiteral(": TKivWindow"))) << dump.toStdString();
+        }
+        if (i == pages.size() - 1) {
+            EXPECT_EQ(m.captured(2), m.captured(3)) << dump.toStdString();
+        }
+    }
+}
