@@ -3,21 +3,15 @@
 // Seeds: fuzz/seeds/autoplay_script/.
 #include "shell/AutoPlayScript.h"
 
-#include <QGuiApplication>
+#include "FuzzSupport.h"
+
 #include <QRegularExpression>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // Key names are read by Qt's key sequences, which want an application.
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char *argv[] = {name, nullptr};
-    static QGuiApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QGuiApplication(argc, argv);
-    }();
-    Q_UNUSED(app);
+    EnsureGuiApplication();
 
     const QString text = QString::fromLatin1(reinterpret_cast<const char *>(data), qsizetype(size));
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));

@@ -17,6 +17,8 @@
 #include <QStyleHints>
 #include <QWindow>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 
@@ -440,21 +442,33 @@ void TAutoPlayRun::NextInput(int Gap)
     FInputTime += quint64(Gap);
 }
 
-void TAutoPlayRun::Click(const TAutoPlayCommand &Command)
+QWindow *TAutoPlayRun::PointTo(QPoint &At)
 {
     QPoint offset;
     QWindow *window = PointerWindow(offset);
     if (!window) {
-        Fail(QStringLiteral("kein Fenster für den Klick"));
-        return;
+        Fail(QStringLiteral("kein Fenster für die Maus"));
+        return nullptr;
     }
-    const QPoint at = offset + QPoint(Command.Numbers.value(0), Command.Numbers.value(1));
+    At += offset;
     // Clicks of separate commands never count as one double click.
     NextInput(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
-    PostMouse(window, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    PostMouse(window, QEvent::MouseMove, At, Qt::NoButton, Qt::NoButton);
+    return window;
+}
+
+void TAutoPlayRun::Click(const TAutoPlayCommand &Command)
+{
+    QPoint at(Command.Numbers.value(0), Command.Numbers.value(1));
+    QWindow *window = PointTo(at);
+    if (!window)
+        return;
     for (int i = 0; i < Command.Count; ++i) {
         NextInput(50);
-        PostMouse(window, i == 1 ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, at, Command.Button, Command.Button);
+        PostMouse(window, QEvent::MouseButtonPress, at, Command.Button, Command.Button);
+        // As Qt delivers a double click: the second press, then the double-click event.
+        if (i == 1)
+            PostMouse(window, QEvent::MouseButtonDblClick, at, Command.Button, Command.Button);
         NextInput(20);
         PostMouse(window, QEvent::MouseButtonRelease, at, Command.Button, Qt::NoButton);
     }
@@ -462,19 +476,14 @@ void TAutoPlayRun::Click(const TAutoPlayCommand &Command)
 
 void TAutoPlayRun::Drag(const TAutoPlayCommand &Command)
 {
-    QPoint offset;
-    QWindow *window = PointerWindow(offset);
-    if (!window) {
-        Fail(QStringLiteral("kein Fenster für das Ziehen"));
+    QPoint from(Command.Numbers.value(0), Command.Numbers.value(1));
+    QWindow *window = PointTo(from);
+    if (!window)
         return;
-    }
-    const QPoint from = offset + QPoint(Command.Numbers.value(0), Command.Numbers.value(1));
-    const QPoint to = offset + QPoint(Command.Numbers.value(2), Command.Numbers.value(3));
-    NextInput(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
-    PostMouse(window, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+    const QPoint delta(Command.Numbers.value(2) - Command.Numbers.value(0), Command.Numbers.value(3) - Command.Numbers.value(1));
+    const QPoint to = from + delta;
     PostMouse(window, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
     // Steps of about 8 pixels, as a hand would move, so drag thresholds and hover react.
-    const QPoint delta = to - from;
     const int steps = std::clamp(int(std::hypot(double(delta.x()), double(delta.y())) / 8), 1, 50);
     for (int i = 1; i <= steps; ++i) {
         NextInput(15);

@@ -61,6 +61,9 @@ private:
     // Input events carry their own time, so that only the clicks of one CLICK make a double
     // click, however fast the run goes.
     void NextInput(int Gap);
+    // The window pointer input goes to, the pointer moved to At there (At turns from page into
+    // window coordinates); null, and the run fails, when there is none.
+    QWindow *PointTo(QPoint &At);
     void Click(const TAutoPlayCommand &Command);
     void Drag(const TAutoPlayCommand &Command);
     void Type(const QString &Text);

@@ -284,3 +284,37 @@ TEST_F(PlayerTest, AutoPlayAnswersBoxesAndStopsAtAnUnansweredQuestion)
     }
     FPlayer->Frame()->OnPageChanged() = TNotifyEvent();
 }
+
+// CLICK and DRAG reach the control under the point as real mouse input: a double click is one
+// (the second press comes as the double click and a press, as the framework reports it), separate
+// clicks are not, and a drag presses, moves and releases where it says.
+TEST_F(PlayerTest, AutoPlayClicksAndDragsThroughTheWindow)
+{
+    TKivPage *page = addPage("Seite", 200, 150);
+    auto *target = new TShape(page);
+    target->SetName("Ziel");
+    target->SetParent(page);
+    target->SetBounds(50, 40, 100, 80);
+    QStringList seen;
+    FPlayer->Frame()->OnPageChanged() = [&](TObject *) {
+        auto *shape = qobject_cast<TShape *>(FPlayer->CurrentPage()->FindComponent("Ziel"));
+        ASSERT_NE(shape, nullptr);
+        shape->OnMouseDown() = [&](TObject *, TMouseButton button, TShiftState, int x, int y) {
+            seen << QStringLiteral("down %1 %2,%3").arg(button == mbRight ? "right" : "left").arg(x).arg(y);
+        };
+        shape->OnMouseUp() = [&](TObject *, TMouseButton, TShiftState, int x, int y) { seen << QStringLiteral("up %1,%2").arg(x).arg(y); };
+        shape->OnDblClick() = [&](TObject *) { seen << "double"; };
+        shape->OnMouseMove() = [&](TObject *, TShiftState shift, int x, int y) {
+            if (shift.testFlag(ssLeft))
+                seen << QStringLiteral("move %1,%2").arg(x).arg(y);
+        };
+    };
+    ASSERT_TRUE(FPlayer->AutoPlay({"[AutoPlay]", "CLICK 60 50", "CLICK 60 50 right", "CLICK 70 60 2"}, "AutoPlay", page))
+        << qPrintable(FPlayer->AutoPlayError());
+    EXPECT_EQ(seen, QStringList({"down left 10,10", "up 10,10", "down right 10,10", "up 10,10", "down left 20,20",
+                                 "up 20,20", "double", "down left 20,20", "up 20,20"}));
+    seen.clear();
+    ASSERT_TRUE(FPlayer->AutoPlay({"[AutoPlay]", "DRAG 60 50 84 50"}, "AutoPlay", page)) << qPrintable(FPlayer->AutoPlayError());
+    EXPECT_EQ(seen, QStringList({"down left 10,10", "move 18,10", "move 26,10", "move 34,10", "up 34,10"}));
+    FPlayer->Frame()->OnPageChanged() = TNotifyEvent();
+}
