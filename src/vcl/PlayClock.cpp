@@ -113,9 +113,15 @@ bool TPlayClock::Fast()
 void TPlayClock::SetFast(bool Value)
 {
     ClockState &state = clockState();
-    if (Value && !state.Fast)
+    if (Value == state.Fast)
+        return;
+    if (Value)
         state.Virtual = state.Real.elapsed();
     state.Fast = Value;
+    // Running timers go over to the other clock with a fresh interval, so none is left behind
+    // on a clock that no longer moves.
+    for (TPlayTimer *timer : QList<TPlayTimer *>(state.Running))
+        timer->start();
 }
 
 qint64 TPlayClock::Now()

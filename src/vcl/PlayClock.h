@@ -52,7 +52,7 @@ private:
 class TPlayClock
 {
 public:
-    // Fast mode switched on or off; timers running at the switch keep the mode they started in.
+    // Fast mode switched on or off; timers running at the switch start again on the new clock.
     static bool Fast();
     static void SetFast(bool Value);
     // Milliseconds on the player's clock: real time at normal speed, virtual time in fast mode.

@@ -75,3 +75,24 @@ TEST(PlayClockTest, FreedTimersLeaveTheClock)
     EXPECT_FALSE(TPlayClock::FireNext());
     TPlayClock::SetFast(false);
 }
+
+// A timer running when the mode changes goes on in the new mode instead of waiting on a clock
+// nobody drives.
+TEST(PlayClockTest, RunningTimersFollowTheSwitch)
+{
+    TPlayTimer timer;
+    int fired = 0;
+    QObject::connect(&timer, &TPlayTimer::timeout, [&] { ++fired; });
+    timer.setSingleShot(true);
+    TPlayClock::SetFast(true);
+    timer.start(60000);
+    TPlayClock::SetFast(false);
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_FALSE(TPlayClock::FireNext()); // a real timer now
+    TPlayClock::SetFast(true);
+    EXPECT_TRUE(TPlayClock::FireNext());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(timer.isActive());
+    TPlayClock::SetFast(false);
+}
