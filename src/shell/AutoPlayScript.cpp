@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QKeySequence>
 
+#include <optional>
+
 namespace {
 
 constexpr int MaxCoordinate = 100000;
@@ -248,17 +250,32 @@ TAutoPlayScript ReadAutoPlayScript(const QStringList &Lines, const QString &Sect
     qsizetype i = 0;
     while (i < Lines.size() && Lines[i].trimmed().compare(header, Qt::CaseInsensitive) != 0)
         ++i;
+    // A plain screenshot run passes over lines it does not know, as batch files written for
+    // it always could; a learner's session stops at the first one.
+    std::optional<EAutoPlayScript> firstError;
     for (++i; i < Lines.size() && !Lines[i].startsWith(u'['); ++i) {
         const int line = int(i + 1);
         const QString text = Lines[i].trimmed();
         if (text.isEmpty() || text.startsWith(u';'))
             continue;
-        if (text.size() > MaxLineLength)
-            throw EAutoPlayScript(line, QStringLiteral("die Zeile ist zu lang"));
-        TAutoPlayCommand command = readLine(text, line);
-        if (command.Op != TAutoPlayOp::Screenshot)
-            script.LearnerSession = true;
-        script.Commands.append(command);
+        try {
+            if (text.size() > MaxLineLength)
+                throw EAutoPlayScript(line, QStringLiteral("die Zeile ist zu lang"));
+            TAutoPlayCommand command = readLine(text, line);
+            if (command.Op != TAutoPlayOp::Screenshot)
+                script.LearnerSession = true;
+            script.Commands.append(command);
+        } catch (const EAutoPlayScript &e) {
+            if (!firstError)
+                firstError = e;
+            // A command of a learner's session, even one written wrongly, makes it one.
+            const QString name = text.section(u' ', 0, 0).toUpper();
+            for (const CommandName &entry : commandNames)
+                if (name == QLatin1String(entry.Name) && name != QLatin1String("SCREENSHOT"))
+                    script.LearnerSession = true;
+        }
     }
+    if (firstError && script.LearnerSession)
+        throw *firstError;
     return script;
 }

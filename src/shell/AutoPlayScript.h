@@ -66,7 +66,8 @@ private:
 
 // Reads the lines of Section in the batch file's Lines (the section header is found without
 // case; a missing section gives no commands). Blank lines and lines beginning with ";" are
-// skipped. Throws EAutoPlayScript for the first line that cannot be understood.
+// skipped. Throws EAutoPlayScript for the first line that cannot be understood, unless every
+// line understood is a SCREENSHOT of a page: that plain screenshot run skips such lines.
 TAutoPlayScript ReadAutoPlayScript(const QStringList &Lines, const QString &Section);
 
 // A key name as Qt's key sequences write it ("Return", "Shift+Tab", "Ctrl+C") or as the player

@@ -118,6 +118,7 @@ TEST_F(PlayerBatchTest, ScreenshotsShowThePagesAsDesigned)
                "SCREENSHOT Uebung Leer shot3\r\n"
                "SCREENSHOT Start Gruen shot4\r\n"
                "SCREENSHOT Fehlt Leer shot5\r\n"
+               "UNKNOWN x y z\r\n"
                "[Gruen]\r\n"
                "R.FileName=lime.bmp\r\n");
     const PlayerRun run = runPlayer(FDir.path(), {FProject, "/preview:0", FDir.path() + "/Batch.ini"});

@@ -127,4 +127,11 @@ TEST(AutoPlayScriptTest, OnlyPageScreenshotsKeepThePlainScreenshotRun)
     EXPECT_TRUE(ReadAutoPlayScript({"[AutoPlay]", "SCREENSHOT Start Werte a", "SCREENSHOT b"}, "AutoPlay").LearnerSession);
     EXPECT_TRUE(ReadAutoPlayScript({"[AutoPlay]", "FAST"}, "AutoPlay").LearnerSession);
     EXPECT_TRUE(ReadAutoPlayScript({"[Anderes]", "NEXT"}, "AutoPlay").Commands.isEmpty());
+
+    // A plain screenshot run passes over what it does not know, as it always did.
+    const TAutoPlayScript tolerant = ReadAutoPlayScript(
+        {"[AutoPlay]", "UNKNOWN x y z", "SCREENSHOT Seite Werte", "SCREENSHOT Start Werte a"}, "AutoPlay");
+    EXPECT_FALSE(tolerant.LearnerSession);
+    ASSERT_EQ(tolerant.Commands.size(), 1);
+    EXPECT_EQ(tolerant.Commands[0].Line, 4);
 }
