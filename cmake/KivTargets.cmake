@@ -1,10 +1,22 @@
 # Helpers that keep the per-folder build files short.
 #
-# kiv_rescan_for_moc(TARGET source ...): the moc step looks at every source again when one of
-# them changes. By itself it only watches the files it already generated code for, so a unit
-# that gains Q_OBJECT and includes its "moc_*.cpp" would not compile until the next clean build.
+# kiv_rescan_for_moc(TARGET source ...): the moc step looks at the sources again when one is
+# added, removed or changed. By itself it reruns only when a file it already generated code for
+# changes (its other inputs are order-only), so a new unit with Q_OBJECT, or one that gains it,
+# would not compile until a clean build. A changed list of sources (seen when the folder glob
+# reconfigures) drops its timestamp; a changed source is a real input of it.
 function(kiv_rescan_for_moc target)
   set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${ARGN})
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  string(JOIN "\n" sources ${ARGN})
+  set(old "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} old)
+  endif()
+  if(NOT old STREQUAL sources)
+    file(WRITE ${list_file} "${sources}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
 endfunction()
 
 # kiv_add_layer(NAME DEPS ... [EXCLUDE unit ...]): one static library per source folder, built

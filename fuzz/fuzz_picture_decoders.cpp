@@ -6,19 +6,13 @@
 #include "vcl/JpegCodec.h"
 #include "vcl/Picture.h"
 
-#include <QGuiApplication>
+#include "FuzzSupport.h"
+
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char *argv[] = {name, nullptr};
-    static QGuiApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QGuiApplication(argc, argv);
-    }();
-    Q_UNUSED(app);
+    EnsureGuiApplication();
 
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     kiv::decodeBmp(bytes);

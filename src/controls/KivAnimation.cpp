@@ -1,17 +1,15 @@
 #include "KivAnimation.h"
 
-#include "StepClock.h"
-
 #include <cmath>
 
 KIV_REGISTER_CLASSES(TKivPause, TKivAnimate)
 
-TKivPause::TKivPause(TComponent *AOwner) : TTopComponentControl(AOwner), FKivObject(TKivObject::CreateFor(this))
+TKivPause::TKivPause(TComponent *AOwner) : TTopComponentControl(AOwner), FKivObject(TKivObject::CreateFor(this)), FTimer(this)
 {
     // A pause plays in the normal and presentation modes unless the project says otherwise.
     FKivObject->SetDefaultVisibleMode(tvmNormalPresentation);
     FTimer.setSingleShot(false);
-    QObject::connect(&FTimer, &QTimer::timeout, this, [this] {
+    QObject::connect(&FTimer, &TPlayTimer::timeout, this, [this] {
         try {
             tick();
         } catch (...) {
@@ -61,7 +59,7 @@ bool TKivPause::Start(const TKivDoneProc &Done)
     FOnDone = Done;
     SetVisible(false);
     const int interval = FBlinkCount > 0 ? FDuration / (FBlinkCount + 1) : FDuration;
-    FTimer.setInterval(kiv::StepInterval(interval));
+    FTimer.setInterval(std::max(0, interval));
     FTickNo = 0;
     FTimer.start();
     return true;
@@ -113,9 +111,9 @@ bool TKivAnimator::Start(const TKivDoneProc &)
     return false;
 }
 
-TKivAnimatorTimer::TKivAnimatorTimer(TKivAnimate *Owner) : TKivAnimator(Owner)
+TKivAnimatorTimer::TKivAnimatorTimer(TKivAnimate *Owner) : TKivAnimator(Owner), FTimer(Owner)
 {
-    QObject::connect(&FTimer, &QTimer::timeout, this, [this] {
+    QObject::connect(&FTimer, &TPlayTimer::timeout, this, [this] {
         try {
             // The control may be gone mid-way: then the animation ends where it stands.
             if (!Target())
@@ -139,7 +137,7 @@ bool TKivAnimatorTimer::Start(const TKivDoneProc &Done)
         return false;
     FStepNo = 1;
     FOnDone = Done;
-    FTimer.setInterval(kiv::StepInterval(FInterval));
+    FTimer.setInterval(FInterval);
     FTimer.start();
     return true;
 }

@@ -6,7 +6,7 @@
 #include "controls/TopControls.h"
 #include "objects/KivObjects.h"
 
-#include <QTimer>
+#include "vcl/PlayClock.h"
 
 class TKivPause : public TTopComponentControl, public IKivRunnable, public IKivObjectHolder
 {
@@ -51,7 +51,7 @@ private:
     void tick();
 
     TKivObject *FKivObject;
-    QTimer FTimer;
+    TPlayTimer FTimer;
     int FDuration = 1000;
     int FBlinkCount = 0;
     int FTickNo = 0;
@@ -111,7 +111,8 @@ public:
 
 protected:
     void SetInterval(int Milliseconds) { FInterval = Milliseconds; }
-    QTimer FTimer;
+    // Paced by the player's clock; its owner is the animate, so the frame sees it run.
+    TPlayTimer FTimer;
     int FStepNo = 0;
     int FStepCount = 0;
 

@@ -1,6 +1,5 @@
 #include "KivMultiMedia.h"
 
-#include "StepClock.h"
 #include "common/ComponentTools.h"
 #include "common/FileNameHooks.h"
 #include "common/StartState.h"
@@ -46,11 +45,11 @@ void postDone(QObject *Guard, TKivDoneProc Done)
 
 // ---- TKivMediaPlayer ----
 
-TKivMediaPlayer::TKivMediaPlayer(TComponent *AOwner) : TGraphicControl(AOwner)
+TKivMediaPlayer::TKivMediaPlayer(TComponent *AOwner) : TGraphicControl(AOwner), FClipClock(this)
 {
     SetBounds(Left(), Top(), 253, 30);
     FClipClock.setSingleShot(true);
-    QObject::connect(&FClipClock, &QTimer::timeout, this, [this] {
+    QObject::connect(&FClipClock, &TPlayTimer::timeout, this, [this] {
         try {
             PlaybackEnded();
         } catch (...) {
@@ -99,7 +98,7 @@ int TKivMediaPlayer::Position() const
     if (!FPlaying)
         return 0;
     if (FClipClock.isActive())
-        return int(std::min(FClipLength, QDateTime::currentMSecsSinceEpoch() - FClockStarted));
+        return int(std::min(FClipLength, TPlayClock::Now() - FClockStarted));
     return FPlayer ? int(FPlayer->position()) : 0;
 }
 
@@ -215,8 +214,8 @@ void TKivMediaPlayer::deviceFailed()
 
 void TKivMediaPlayer::startClock(qint64 Milliseconds)
 {
-    FClockStarted = QDateTime::currentMSecsSinceEpoch();
-    FClipClock.setInterval(kiv::StepInterval(int(std::min<qint64>(Milliseconds, INT_MAX))));
+    FClockStarted = TPlayClock::Now();
+    FClipClock.setInterval(int(std::clamp<qint64>(Milliseconds, 0, INT_MAX)));
     FClipClock.start();
 }
 

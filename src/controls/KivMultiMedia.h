@@ -5,11 +5,13 @@
 //
 // Where no sound device exists (or the backend cannot play a clip), a clip runs on a clock of
 // its length read from the file and ends as if it had played, so a tutorial never hangs on a
-// machine without sound. The clip clock's intervals go through kiv::StepInterval.
+// machine without sound. The clip clock is a play timer, so a fast batch run skips the wait.
 #include "controls/TopControls.h"
 #include "objects/KivObjects.h"
 
 #include <QPointer>
+#include "vcl/PlayClock.h"
+
 #include <QTimer>
 
 class QMediaPlayer;
@@ -98,7 +100,7 @@ private:
     TKivAudioMode FActiveMode = tamAudioText;
     QMediaPlayer *FPlayer = nullptr;
     QAudioOutput *FAudioOutput = nullptr;
-    QTimer FClipClock;
+    TPlayTimer FClipClock;
     qint64 FClipLength = 0;
     qint64 FClockStarted = 0;
 };

@@ -1,6 +1,6 @@
 #include "controls/TransitionImage.h"
 
-#include <QTimer>
+#include "vcl/PlayClock.h"
 #include <algorithm>
 
 KIV_REGISTER_CLASSES(TTransitionImage)
@@ -89,8 +89,8 @@ void TTransitionImage::StartPlaying()
     DropBitmaps();
     FStep = FReverse ? FStepCount + 1 : 0;
     if (!FTimer) {
-        FTimer = new QTimer(this);
-        connect(FTimer, &QTimer::timeout, this, [this]() { Tick(); });
+        FTimer = new TPlayTimer(this);
+        connect(FTimer, &TPlayTimer::timeout, this, [this]() { Tick(); });
     }
     FTimer->setInterval(std::max(0, FStepTime));
     FTimer->start();

@@ -9,7 +9,7 @@
 
 #include <QImage>
 
-class QTimer;
+class TPlayTimer;
 
 class TTransitionImage : public TGraphicControl
 {
@@ -90,7 +90,7 @@ private:
     int FStepTime = 100;
     TransitionTypes FTransition = TransitionTypes::None;
     TTopPicture *FPicture;
-    QTimer *FTimer = nullptr;
+    TPlayTimer *FTimer = nullptr;
     QImage FComposite;
     QImage FDissolveFrame;
     kiv::TDissolve FDissolve;

@@ -209,12 +209,12 @@ int GlideStepCount(double distance)
     return int(std::nearbyint(distance / perTick));
 }
 
-TMoveCursor::TMoveCursor(TKivFrame *Frame) : TCustomControl(Frame), FFrame(Frame)
+TMoveCursor::TMoveCursor(TKivFrame *Frame) : TCustomControl(Frame), FFrame(Frame), FTimer(this)
 {
     SetBounds(0, 0, 1, 1);
     SetVisible(false);
     FTimer.setInterval(GlideInterval);
-    connect(&FTimer, &QTimer::timeout, this, [this] {
+    connect(&FTimer, &TPlayTimer::timeout, this, [this] {
         try {
             Tick();
         } catch (...) {
@@ -510,6 +510,7 @@ void TKivFrame::Dispatch(TMessage &Message)
         UnloadPage();
         return;
     case KM_FRAME_RUNSTEPS:
+        FQueuedRuns = std::max(0, FQueuedRuns - 1);
         RunSteps();
         return;
     default:
@@ -536,6 +537,7 @@ void TKivFrame::StopSequence()
 {
     FStepIndex = INT_MAX;
     ++FSequenceNo;
+    FWaitsForNarration = false;
     if (FPause)
         FPause->Stop();
     if (FMoveCursor)
@@ -617,6 +619,7 @@ void TKivFrame::ShowPageNow(TKivPage *P)
     InputEater::DiscardPendingInput();
     if (auto *page = qobject_cast<TKivPage *>(FInstance.data()); page && page->RunsSteps()) {
         FStepIndex = -1;
+        ++FQueuedRuns;
         PostMessage(this, KM_FRAME_RUNSTEPS);
     }
 }
@@ -807,11 +810,14 @@ void TKivFrame::RunSteps()
 {
     if (FBusy || !FInstance)
         return;
+    FWaitsForNarration = false;
     const TKivPlayMode mode = PlayMode();
     for (;;) {
         if (FStepIndex >= FSteps.size() - 1) {
-            if (narrationHook() && narrationHook()(ContinueSteps()))
+            if (narrationHook() && narrationHook()(ContinueSteps())) {
+                FWaitsForNarration = true;
                 return;
+            }
             if (auto *page = qobject_cast<TKivPage *>(FInstance.data()))
                 page->Complete();
             OnPageComplete()(this);
@@ -843,6 +849,18 @@ void TKivFrame::RunSteps()
             if (runnable->Start(ContinueSteps()))
                 return;
     }
+}
+
+bool TKivFrame::SequenceIdle() const
+{
+    if (FBusy || !FRequests.isEmpty() || FQueuedRuns > 0 || (FWaitsForNarration && FInstance))
+        return false;
+    if ((FMoveCursor && FMoveCursor->Gliding()) || (FPause && FPause->Running()))
+        return false;
+    if (FInstance && FStepIndex >= 0 && FStepIndex < FSteps.size())
+        if (const TControl *step = FSteps.at(FStepIndex); step && TPlayClock::RunningUnder(step))
+            return false;
+    return true;
 }
 
 // ---- Windows ----
@@ -921,6 +939,7 @@ void TKivFrame::Unload(bool ProcessMessages)
 {
     FStepIndex = INT_MAX;
     ++FSequenceNo;
+    FWaitsForNarration = false;
     if (FPause)
         FPause->Stop();
     if (FMoveCursor)

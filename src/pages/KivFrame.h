@@ -24,6 +24,7 @@
 #include "pages/KivContainer.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Controls.h"
+#include "vcl/PlayClock.h"
 
 #include <QHash>
 #include <QImage>
@@ -81,7 +82,7 @@ protected:
 
 private:
     TKivFrame *FFrame;
-    QTimer FTimer;
+    TPlayTimer FTimer;
     QImage FGlyph;
     int FGlyphIndex = -1;
     QImage FSnapshot;
@@ -176,6 +177,11 @@ public:
     virtual void RunSteps();
     // The completion callback handed to a step of the running sequence.
     TKivDoneProc ContinueSteps();
+    // True when the page sequence waits for the learner or has ended: no page is being built
+    // or asked for, no step run is queued, and nothing the sequence waits on is timed (a glide,
+    // the frame's pause, the narration, or a play timer of the step it waits on). Batch runs
+    // wait for this before they give the next input.
+    bool SequenceIdle() const;
 
     // Services for tutorial controls.
     // IKivCursorHost: glides the frame cursor to (X, Y) on the shown page, ending with
@@ -259,6 +265,8 @@ private:
     bool FBusy = false;
     bool FHasCursorStep = false;
     bool FModuleRequested = false;
+    bool FWaitsForNarration = false;
+    int FQueuedRuns = 0;
     TKivCursor *FCursor;
     TMoveCursor *FMoveCursor;
     TKivPause *FPause;

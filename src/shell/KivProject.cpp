@@ -1,6 +1,7 @@
 #include "shell/KivProject.h"
 
 #include "common/StartState.h"
+#include "shell/AutoPlayRun.h"
 #include "common/TTools.h"
 #include "vcl/BmpCodec.h"
 #include "vcl/ComCtrls.h"
@@ -356,27 +357,45 @@ QImage TKivPlayer::Screenshot()
     return shot.copy(0, 0, ClientWidth(), ClientHeight());
 }
 
-void TKivPlayer::AutoPlay(const QStringList &Values, const QString &Section)
+TKivPage *TKivPlayer::FindPage(const QString &Name) const
 {
+    TKivPage *page = findPageByName(FFrame->TreeView(), Name);
+    if (!page && TKivProject::Current() && TKivProject::Current()->Node())
+        page = findPageByName(TKivProject::Current()->Node()->Owner(), Name);
+    return page;
+}
+
+QString TKivPlayer::WriteScreenshot(const QString &FileName)
+{
+    const QImage shot = Screenshot();
+    const QString target = kiv::ChangeExt(kiv::ToLocalSeparators(FileName), QStringLiteral(".bmp"));
+    if (!kiv::WriteFileData(target, kiv::encodeBmp(shot.convertToFormat(QImage::Format_RGB32))))
+        return {};
+    return target;
+}
+
+bool TKivPlayer::AutoPlay(const QStringList &Values, const QString &Section, TKivPage *StartPage)
+{
+    FAutoPlayError.clear();
+    TAutoPlayScript script;
+    try {
+        script = ReadAutoPlayScript(Values, Section);
+    } catch (const EAutoPlayScript &e) {
+        FAutoPlayError = e.Message();
+        return false;
+    }
+    if (script.LearnerSession) {
+        TAutoPlayRun run(this, StartPage, Values);
+        const bool done = run.Execute(script);
+        FAutoPlayFiles << run.WrittenFiles();
+        FAutoPlayError = run.Error();
+        return done;
+    }
     const QStringList kept = Values;
     const QStringList saved = kiv::StartValues;
-    const QStringList lines = kiv::SectionLines(kept, Section);
-    for (const QString &raw : lines) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(u';'))
-            continue;
-        qsizetype pos = 0;
-        if (kiv::NextWord(line, pos) != QLatin1String("SCREENSHOT"))
-            continue;
-        const QString pageName = kiv::NextItem(line, pos);
-        const QString section = kiv::NextItem(line, pos);
-        const QString fileName = kiv::NextItem(line, pos);
-        if (pageName.isEmpty() || section.isEmpty() || fileName.isEmpty())
-            continue;
-        kiv::StartValues = QStringList{u'[' + pageName + u']'} + kiv::SectionLines(kept, section);
-        TKivPage *page = findPageByName(FFrame->TreeView() ? FFrame->TreeView() : nullptr, pageName);
-        if (!page && TKivProject::Current() && TKivProject::Current()->Node())
-            page = findPageByName(TKivProject::Current()->Node()->Owner(), pageName);
+    for (const TAutoPlayCommand &command : std::as_const(script.Commands)) {
+        kiv::StartValues = QStringList{u'[' + command.Text + u']'} + kiv::SectionLines(kept, command.Section);
+        TKivPage *page = FindPage(command.Text);
         if (!page)
             continue;
         ShowPage(page);
@@ -389,12 +408,12 @@ void TKivPlayer::AutoPlay(const QStringList &Values, const QString &Section)
                 Host()->PaintDirty();
             Application->ProcessMessages();
         }
-        const QImage shot = Screenshot();
-        const QString target = kiv::ChangeExt(kiv::ToLocalSeparators(fileName), QStringLiteral(".bmp"));
-        if (kiv::WriteFileData(target, kiv::encodeBmp(shot.convertToFormat(QImage::Format_RGB32))))
-            FAutoPlayFiles << target;
+        const QString written = WriteScreenshot(command.File);
+        if (!written.isEmpty())
+            FAutoPlayFiles << written;
     }
     kiv::StartValues = saved;
+    return true;
 }
 
 KIV_REGISTER_CLASSES(TKivProject)

@@ -129,10 +129,20 @@ public:
     void IdleStep();
     // The client area as it looks (on white).
     QImage Screenshot();
-    // Runs the "SCREENSHOT page section file" lines of the section in Values.
-    void AutoPlay(const QStringList &Values, const QString &Section);
+    // Runs the batch commands of the section in Values (see AutoPlayScript.h). A section of
+    // "SCREENSHOT page section file" lines only shoots those pages (a page not found is left
+    // out); any other command makes it a learner's session (TAutoPlayRun), in which commands
+    // that need a page show StartPage first. False with AutoPlayError() when a line cannot be
+    // understood or a command failed.
+    bool AutoPlay(const QStringList &Values, const QString &Section, TKivPage *StartPage = nullptr);
     // Files AutoPlay wrote, in order.
     const QStringList &AutoPlayFiles() const { return FAutoPlayFiles; }
+    QString AutoPlayError() const { return FAutoPlayError; }
+    // The page of the project tree with that name (or "PID:" id), or null.
+    TKivPage *FindPage(const QString &Name) const;
+    // Writes Screenshot() as a BMP file (the name gets the extension ".bmp"); the file written,
+    // or empty when it could not be written.
+    QString WriteScreenshot(const QString &FileName);
 
     bool IsShortCut(TMessage &Message) override;
     void Dispatch(TMessage &Message) override;
@@ -152,4 +162,5 @@ private:
     QHash<quint32, QPointer<TControl>> FPerforms;
     quint32 FNextPerform = 1;
     QStringList FAutoPlayFiles;
+    QString FAutoPlayError;
 };

@@ -353,7 +353,11 @@ void TKivPlayerForm::StartUp()
 
         // 17. the batch run.
         if (startFunc == QLatin1String("AUTOPLAY")) {
-            FPlayer->AutoPlay(kiv::StartValues, QStringLiteral("AutoPlay"));
+            if (!FPlayer->AutoPlay(kiv::StartValues, QStringLiteral("AutoPlay"), start)) {
+                std::fprintf(stderr, "AutoPlay: %s\n", qPrintable(FPlayer->AutoPlayError()));
+                Fail(1);
+                return;
+            }
             Close();
             return;
         }

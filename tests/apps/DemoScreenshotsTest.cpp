@@ -101,24 +101,16 @@ QString compare(const QImage &expected, const QImage &actual)
     return QString();
 }
 
-} // namespace
-
-TEST(DemoScreenshots, EveryPageLooksAsExpected)
+// Plays a copy of the built demo (the player makes the project's folder the current one) with
+// the batch commands of Batch; the run's folder is dir.
+void playDemo(const QTemporaryDir &dir, const QString &batch)
 {
-    const QStringList pages = demoPages();
-    ASSERT_GE(pages.size(), 5);
-
-    // The player makes the project's folder the current one: play a copy.
-    QTemporaryDir dir;
     for (const QString &name : QDir(QStringLiteral(KIV_DEMO_BUILT)).entryList(QDir::Files)) {
         if (!name.endsWith(QLatin1String(".bmp")))
             QFile::copy(QStringLiteral(KIV_DEMO_BUILT "/") + name, dir.filePath(name));
     }
-    QString batch = QStringLiteral("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\n");
-    for (int i = 0; i < pages.size(); ++i)
-        batch += QStringLiteral("SCREENSHOT %1 Leer %2\r\n").arg(pages[i], pictureName(i));
-    ASSERT_TRUE(kivtest::writeAll(dir.filePath(QStringLiteral("Batch.ini")), kiv::EncodeAnsi(batch)));
-
+    ASSERT_TRUE(kivtest::writeAll(dir.filePath(QStringLiteral("Batch.ini")),
+                                  kiv::EncodeAnsi(QStringLiteral("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\n") + batch)));
     QProcess player;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -128,6 +120,22 @@ TEST(DemoScreenshots, EveryPageLooksAsExpected)
     player.start(QStringLiteral(KIVPLAYER_EXE), {dir.filePath(QStringLiteral("Demo.tpj")), QStringLiteral("/preview:0"), dir.filePath(QStringLiteral("Batch.ini"))});
     ASSERT_TRUE(player.waitForFinished(120000));
     ASSERT_EQ(player.exitCode(), 0) << player.readAllStandardError().toStdString();
+}
+
+} // namespace
+
+TEST(DemoScreenshots, EveryPageLooksAsExpected)
+{
+    const QStringList pages = demoPages();
+    ASSERT_GE(pages.size(), 5);
+
+    QTemporaryDir dir;
+    QString batch;
+    for (int i = 0; i < pages.size(); ++i)
+        batch += QStringLiteral("SCREENSHOT %1 Leer %2\r\n").arg(pages[i], pictureName(i));
+    playDemo(dir, batch);
+    if (HasFatalFailure())
+        return;
 
     const bool update = qEnvironmentVariableIntValue("KIV_UPDATE_DEMO_PICTURES") == 1;
     const QString expectations = QStringLiteral(KIV_TEST_DATA "/demo/");
@@ -148,4 +156,37 @@ TEST(DemoScreenshots, EveryPageLooksAsExpected)
     }
     // Nothing stored for pages the demo no longer has.
     EXPECT_FALSE(QFile::exists(expectations + pictureName(int(pages.size())) + QStringLiteral(".png")));
+}
+
+// The demo taken as a learner would, with its pauses, glides and transitions on the fast
+// clock: every page asked for is shown, or a later one when the page moves on by itself, or
+// (for a window page) opens over the page shown; the last page is the last page.
+TEST(DemoScreenshots, ALearnerGoesThroughEveryPage)
+{
+    const QStringList pages = demoPages();
+    ASSERT_GE(pages.size(), 5);
+    QTemporaryDir dir;
+    QString batch = QStringLiteral("FAST\r\n");
+    for (int i = 0; i < pages.size(); ++i)
+        batch += QStringLiteral("PAGE %1\r\nDUMP %2.txt\r\n").arg(pages[i], pictureName(i));
+    playDemo(dir, batch);
+    if (HasFatalFailure())
+        return;
+
+    static const QRegularExpression pageLine(QStringLiteral("^page: (.*) \\((\\d+)/(\\d+)\\)\n"));
+    for (int i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(pages[i].toStdString());
+        const QString dump = QString::fromUtf8(kivtest::readAll(dir.filePath(pictureName(i) + QStringLiteral(".txt"))));
+        const QRegularExpressionMatch m = pageLine.match(dump);
+        ASSERT_TRUE(m.hasMatch()) << dump.toStdString();
+        EXPECT_TRUE(dump.contains(QStringLiteral("\nmode: normal\n")));
+        const qsizetype shown = pages.indexOf(m.captured(1));
+        ASSERT_GE(shown, 0) << dump.toStdString();
+        if (shown < i) {
+            EXPECT_TRUE(dump.contains(QStringLiteral(": TKivWindow"))) << dump.toStdString();
+        }
+        if (i == pages.size() - 1) {
+            EXPECT_EQ(m.captured(2), m.captured(3)) << dump.toStdString();
+        }
+    }
 }

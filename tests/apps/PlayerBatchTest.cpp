@@ -381,3 +381,126 @@ TEST_F(PlayerBatchTest, AnimationsShowAndHideControlsWhileNarrationPlays)
     EXPECT_EQ(rgb(image, 320, 220), Lime); // shown by "Her"
     EXPECT_FALSE(run.Err.contains("nicht gefunden")) << qPrintable(run.Err);
 }
+
+namespace {
+
+// A course a learner takes: a page with two entry fields and a check box, a second page, a
+// page only for the exercise mode and a modal question window at the end.
+Node learnerProject()
+{
+    Node root = projectRoot();
+    root.add(node(page("Page1", "Eingabe")
+                      .add(comp("TEdit", "Name").bounds(20, 20, 150, 24))
+                      .add(comp("TEdit", "Ort").bounds(20, 60, 150, 24))
+                      .add(comp("TCheckBox", "Haken").bounds(20, 100, 150, 20).set("Caption", QByteArray("Merken")))));
+    root.add(node(page("Page2", "Zwei", 300, 200).add(shape("S", 0, 0, 30, 30, "clRed"))));
+    root.add(node(page("Page3", "Uebung").set("KivObject.VisibleMode", Ident{"tvmExercise"})));
+    root.add(node(page("Frage", "Frage", 200, 120, "TKivWindow")
+                      .set("Modal", true)
+                      .add(comp("TEdit", "Antwort").bounds(10, 10, 100, 24))
+                      .add(comp("TButton", "Fertig").bounds(10, 50, 80, 25).set("Caption", QByteArray("OK")).set("ModalResult", 1))));
+    return root;
+}
+
+QString readText(const QString &fileName)
+{
+    QFile f(fileName);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+TEST_F(PlayerBatchTest, ALearnerClicksTypesAndChangesPages)
+{
+    FProject = writeProject(FDir.path(), "Kurs", learnerProject());
+    // Batch files come from Windows: Windows-1252 (here the Latin-1 part of it).
+    writeBatch(QString::fromUtf8("StartFunc=AUTOPLAY\r\n"
+               "[AutoPlay]\r\n"
+               "MODE presentation\r\n"
+               "CLICK 30 30\r\n"
+               "TYPE Annax\r\n"
+               "KEY Rück\r\n"
+               "CLICK 30 70\r\n"
+               "TYPE \"Köln am Rhein\"\r\n"
+               "CLICK 25 110\r\n"
+               "DUMP eingabe.txt\r\n"
+               "NEXT\r\n"
+               "DUMP zwei.txt\r\n"
+               "NEXT\r\n"
+               "CLICK 15 20\r\n"
+               "TYPE Ja\r\n"
+               "DUMP frage.txt\r\n"
+               "CLICK 20 60\r\n"
+               "DUMP danach.txt\r\n"
+               "PREV\r\n"
+               "SCREENSHOT zurueck\r\n"
+               "MODE exercise\r\n"
+               "PAGE Uebung\r\n"
+               "DUMP uebung.txt\r\n").toLatin1());
+    const PlayerRun run = runPlayer(FDir.path(), {FProject, "/preview:0", "Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+
+    EXPECT_EQ(readText(FDir.path() + "/eingabe.txt"),
+              "page: Eingabe (1/3)\n"
+              "mode: presentation\n"
+              "control Name: TEdit 20,20,150,24 \"Anna\"\n"
+              "control Ort: TEdit 20,60,150,24 \"Köln am Rhein\"\n"
+              "control Haken: TCheckBox 20,100,150,20 \"Merken\" [x]\n");
+    EXPECT_EQ(readText(FDir.path() + "/zwei.txt"),
+              "page: Zwei (2/3)\n"
+              "mode: presentation\n"
+              "control S: TShape 0,0,30,30\n");
+    EXPECT_EQ(readText(FDir.path() + "/frage.txt"),
+              "page: Zwei (2/3)\n"
+              "mode: presentation\n"
+              "control S: TShape 0,0,30,30\n"
+              "window Frage: TKivWindow\n"
+              "control Frage.Antwort: TEdit 10,10,100,24 \"Ja\"\n"
+              "control Frage.Fertig: TButton 10,50,80,25 \"OK\"\n");
+    EXPECT_EQ(readText(FDir.path() + "/danach.txt"), readText(FDir.path() + "/zwei.txt"));
+    const QImage back = shot("zurueck.bmp");
+    ASSERT_EQ(back.size(), QSize(400, 300));
+    EXPECT_EQ(readText(FDir.path() + "/uebung.txt"), "page: Uebung (3/4)\nmode: exercise\n");
+}
+
+// The mode given before any page holds for the pages shown next; FAST runs the 30-second
+// pause of "Start" on the player's clock, and the picture after it shows as at normal speed.
+TEST_F(PlayerBatchTest, FastRunsPausesWithoutWaitingAndModeHoldsForTheNextPages)
+{
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nFAST\r\nTIMEOUT 10\r\nPAGE Start\r\nSCREENSHOT nach\r\n"
+               "MODE exercise\r\nPAGE Start\r\nDUMP uebung.txt\r\n");
+    const PlayerRun run = runPlayer(FDir.path(), {FProject, "/preview:0", "Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    const QImage after = shot("nach.bmp");
+    ASSERT_EQ(after.size(), QSize(400, 300));
+    EXPECT_EQ(rgb(after, 50, 30), Red);
+    EXPECT_EQ(rgb(after, 320, 220), Lime); // shown after the pause
+    EXPECT_EQ(readText(FDir.path() + "/uebung.txt"),
+              "page: Start (1/3)\nmode: exercise\n"
+              "control B: TKivImage 200,100,50,50\n"
+              "value B.Picture: object TTopPicture: TKivPersistentHolder\\n  P.FileName = 'blue.bmp'\\nend\\n\n"
+              "control L: TKivImage 300,200,40,40\n"
+              "value L.Picture: object TTopPicture: TKivPersistentHolder\\n  P.FileName = 'lime.bmp'\\nend\\n\n");
+}
+
+TEST_F(PlayerBatchTest, ARunThatFailsEndsWithItsLineAndAnError)
+{
+    struct Case {
+        const char *Batch;
+        const char *Message;
+    };
+    const Case cases[] = {
+        {"[AutoPlay]\r\nIDLE\r\nUNKNOWN x y z\r\n", "Zeile 4: unbekannter Befehl \"UNKNOWN\""},
+        {"[AutoPlay]\r\nCLICK 10\r\n", "Zeile 3: erwartet: CLICK x y"},
+        {"[AutoPlay]\r\nPAGE Fehlt\r\n", "Zeile 3: Seite \"Fehlt\" nicht gefunden"},
+        // Real time: the 30-second pause of "Start" outlasts the limit of one second.
+        {"[AutoPlay]\r\nTIMEOUT 1\r\nPAGE Start\r\n", "Zeile 4: der Player wartet nach 1 s noch nicht auf den Lernenden"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Batch);
+        writeBatch(QByteArray("StartFunc=AUTOPLAY\r\n") + c.Batch);
+        const PlayerRun run = runPlayer(FDir.path(), {FProject, "/preview:0", "Batch.ini"});
+        EXPECT_NE(run.ExitCode, 0);
+        EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.Message))) << qPrintable(run.Err);
+    }
+}

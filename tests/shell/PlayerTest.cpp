@@ -202,8 +202,8 @@ TEST_F(PlayerTest, AutoPlaySkipsCommentsAndRestoresTheStartValues)
     TKivPage *page = addPage("Seite", 120, 80);
     kiv::StartValues = QStringList{"StartFunc=AUTOPLAY"};
     const QStringList values = {"[AutoPlay]", "; SCREENSHOT Seite X " + dir.path() + "/kommentar",
-                                "SCREENSHOT Seite X " + dir.path() + "/bild.txt", "SCREENSHOT Seite X"};
-    FPlayer->AutoPlay(values, "AutoPlay");
+                                "SCREENSHOT Seite X " + dir.path() + "/bild.txt"};
+    EXPECT_TRUE(FPlayer->AutoPlay(values, "AutoPlay"));
     EXPECT_EQ(FPlayer->AutoPlayFiles(), QStringList({dir.path() + "/bild.bmp"}));
     EXPECT_EQ(QImage(dir.path() + "/bild.bmp").size(), QSize(120, 80));
     EXPECT_FALSE(QFile::exists(dir.path() + "/kommentar.bmp"));
@@ -230,4 +230,91 @@ TEST_F(PlayerTest, PostPerformRunsAfterTheCurrentMessage)
     delete gone;
     QCoreApplication::processEvents();
     EXPECT_EQ(seen, 1);
+}
+
+// Boxes in a learner's session: ANSWER lines answer them by button caption or text; a box that
+// needs an answer and has none ends the run with its text; a plain message goes on.
+TEST_F(PlayerTest, AutoPlayAnswersBoxesAndStopsAtAnUnansweredQuestion)
+{
+    TKivPage *page = addPage("Seite", 120, 80);
+    int result = -1;
+    QString typed;
+    TMsgDlgButtons buttons;
+    bool askText = false;
+    FPlayer->Frame()->OnPageChanged() = [&](TObject *) {
+        if (askText) {
+            typed = InputBox("Anmeldung", "Name:", "vorher");
+            return;
+        }
+        result = MessageDlg("Wirklich weiter?", mtConfirmation, buttons);
+    };
+    struct Case {
+        QStringList Lines;
+        TMsgDlgButtons Buttons;
+        bool AskText;
+        bool Done;
+        int Result;
+        QString Error;
+    };
+    const Case cases[] = {
+        {{"ANSWER nein", "PAGE Seite"}, mbYes | mbNo, false, true, mrNo, ""},
+        {{"ANSWER Abbrechen", "PAGE Seite"}, mbYes | mbNo | mbCancel, false, true, mrCancel, ""},
+        {{"PAGE Seite"}, mbOK, false, true, mrOk, ""},
+        {{"IDLE", "PAGE Seite"}, mbYes | mbNo, false, false, mrNo, "Zeile 3: Box ohne Antwort: Bestätigen: Wirklich weiter?"},
+        {{"ANSWER Vielleicht", "PAGE Seite"}, mbYes | mbNo, false, false, mrNo, "Zeile 3: ANSWER \"Vielleicht\" passt zu keinem Knopf"},
+        {{"ANSWER Anna", "PAGE Seite"}, {}, true, true, -1, ""},
+        {{"PAGE Seite"}, {}, true, false, -1, "Zeile 2: Eingabe ohne Antwort: Anmeldung: Name:"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Lines.join(" / ").toStdString());
+        buttons = c.Buttons;
+        askText = c.AskText;
+        result = -1;
+        typed.clear();
+        const bool done = FPlayer->AutoPlay(QStringList{"[AutoPlay]"} + c.Lines, "AutoPlay", page);
+        EXPECT_EQ(done, c.Done);
+        if (c.Error.isEmpty())
+            EXPECT_EQ(FPlayer->AutoPlayError(), "");
+        else
+            EXPECT_TRUE(FPlayer->AutoPlayError().startsWith(c.Error)) << qPrintable(FPlayer->AutoPlayError());
+        if (!c.AskText)
+            EXPECT_EQ(result, c.Result);
+        else
+            EXPECT_EQ(typed, c.Done ? "Anna" : "vorher");
+    }
+    FPlayer->Frame()->OnPageChanged() = TNotifyEvent();
+}
+
+// CLICK and DRAG reach the control under the point as real mouse input: a double click is one
+// (the second press comes as the double click and a press, as the framework reports it), separate
+// clicks are not, and a drag presses, moves and releases where it says.
+TEST_F(PlayerTest, AutoPlayClicksAndDragsThroughTheWindow)
+{
+    TKivPage *page = addPage("Seite", 200, 150);
+    auto *target = new TShape(page);
+    target->SetName("Ziel");
+    target->SetParent(page);
+    target->SetBounds(50, 40, 100, 80);
+    QStringList seen;
+    FPlayer->Frame()->OnPageChanged() = [&](TObject *) {
+        auto *shape = qobject_cast<TShape *>(FPlayer->CurrentPage()->FindComponent("Ziel"));
+        ASSERT_NE(shape, nullptr);
+        shape->OnMouseDown() = [&](TObject *, TMouseButton button, TShiftState, int x, int y) {
+            seen << QStringLiteral("down %1 %2,%3").arg(button == mbRight ? "right" : "left").arg(x).arg(y);
+        };
+        shape->OnMouseUp() = [&](TObject *, TMouseButton, TShiftState, int x, int y) { seen << QStringLiteral("up %1,%2").arg(x).arg(y); };
+        shape->OnDblClick() = [&](TObject *) { seen << "double"; };
+        shape->OnMouseMove() = [&](TObject *, TShiftState shift, int x, int y) {
+            if (shift.testFlag(ssLeft))
+                seen << QStringLiteral("move %1,%2").arg(x).arg(y);
+        };
+    };
+    ASSERT_TRUE(FPlayer->AutoPlay({"[AutoPlay]", "CLICK 60 50", "CLICK 60 50 right", "CLICK 70 60 2"}, "AutoPlay", page))
+        << qPrintable(FPlayer->AutoPlayError());
+    EXPECT_EQ(seen, QStringList({"down left 10,10", "up 10,10", "down right 10,10", "up 10,10", "down left 20,20",
+                                 "up 20,20", "double", "down left 20,20", "up 20,20"}));
+    seen.clear();
+    ASSERT_TRUE(FPlayer->AutoPlay({"[AutoPlay]", "DRAG 60 50 84 50"}, "AutoPlay", page)) << qPrintable(FPlayer->AutoPlayError());
+    EXPECT_EQ(seen, QStringList({"down left 10,10", "move 18,10", "move 26,10", "move 34,10", "up 34,10"}));
+    FPlayer->Frame()->OnPageChanged() = TNotifyEvent();
 }

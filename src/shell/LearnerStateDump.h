@@ -1,0 +1,25 @@
+#pragma once
+// What a learner sees, as text (the DUMP command of batch runs): the page, the play mode, every
+// visible control of the page and of the other open windows with its class, bounds and
+// caption or text, and the values of exercise items.
+//
+//   page: Start (2/5)
+//   mode: presentation
+//   control Titel: TLabel 10,10,200,24 "Willkommen"
+//   control Merken: TCheckBox 10,40,120,17 "Merken" [x]
+//   value Eingabe.EditText: Hallo
+//   window Anmeldung: TKivWindow "Anmelden"
+//   control Anmeldung.Name: TEdit 8,30,120,21 "Hallo"
+//
+// Bounds are x,y,width,height in the client coordinates of the page (or of the window). The
+// learner record adds its items through SetLearnerRecordDump once the record exists.
+#include <QStringList>
+#include <functional>
+
+class TKivPlayer;
+
+QStringList DescribeLearnerState(TKivPlayer *Player);
+
+// The learner record's items as dump lines; empty until a record is kept.
+using TLearnerRecordDump = std::function<QStringList()>;
+void SetLearnerRecordDump(TLearnerRecordDump Dump);
