@@ -90,7 +90,8 @@ void TKivMediaPlayer::SetClipClockForced(bool Forced)
 
 bool TKivMediaPlayer::UsesClipClock()
 {
-    return clipClockForced() || QMediaDevices::audioOutputs().isEmpty();
+    // A fast run skips waits on the player's clock; a clip played on a device would not.
+    return clipClockForced() || TPlayClock::Fast() || QMediaDevices::audioOutputs().isEmpty();
 }
 
 int TKivMediaPlayer::Position() const

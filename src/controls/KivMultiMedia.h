@@ -69,7 +69,7 @@ public:
     virtual void PlayNow();
 
     // Whether clips run on their clock instead of a sound device: by default when the system
-    // has no audio output. Tests force it on so that clips end on a fixed schedule.
+    // has no audio output, and in a fast run. Tests force it on so that clips end on a fixed schedule.
     static void SetClipClockForced(bool Forced);
     static bool UsesClipClock();
 

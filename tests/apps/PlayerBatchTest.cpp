@@ -344,12 +344,12 @@ TEST_F(PlayerBatchTest, AProjectAppendedToTheProgramStartsWithoutArguments)
     EXPECT_EQ(rgb(image, 50, 30), Red);       // the picture came out of the payload
 }
 
-// A page that speaks while its animations show and hide controls: the narration plays on the
-// clip clock (no sound device in the batch run) and the screenshot shows the state after the
-// steps that act at once.
-//   "Bewegt" 400 x 300: R red (10,10,100,50) hidden by an animation; G lime (300,200,40,40),
-//   stored hidden and not a step, shown by an animation; a narration clip "satz.wav" first.
-TEST_F(PlayerBatchTest, AnimationsShowAndHideControlsWhileNarrationPlays)
+// A page that speaks while its animations move, show and hide controls, played fast: the
+// narration runs on the clip clock, and the picture after the steps shows where they left things.
+//   "Bewegt" 400 x 300: a narration clip "satz.wav" the page waits for; B blue (10,200,40,40)
+//   moved to (200,200); R red (10,10,100,50) hidden; G lime (300,200,40,40), stored hidden and
+//   not a step, shown.
+TEST_F(PlayerBatchTest, AnimationsMoveShowAndHideControlsWhileNarrationPlays)
 {
     QFile clip(FDir.path() + "/satz.wav");
     ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
@@ -364,22 +364,26 @@ TEST_F(PlayerBatchTest, AnimationsShowAndHideControlsWhileNarrationPlays)
 
     Node root = projectRoot();
     root.add(node(page("Page1", "Bewegt")
-                      .add(comp("TKivAudio", "Sprecher").set("FileName", QByteArray("satz.wav")))
+                      .add(comp("TKivAudio", "Sprecher").set("FileName", QByteArray("satz.wav")).set("Wait", true))
+                      .add(shape("B", 10, 200, 40, 40, "clBlue"))
                       .add(shape("R", 10, 10, 100, 50, "clRed"))
                       .add(shape("G", 300, 200, 40, 40, "clLime").set("Visible", false))
+                      .add(comp("TKivAnimate", "Hin").bounds(200, 200, 28, 28).set("AnimateControl", Ident{"B"}).set("Animation", Ident{"animMove"}))
                       .add(comp("TKivAnimate", "Weg").bounds(0, 0, 28, 28).set("AnimateControl", Ident{"R"}).set("Animation", Ident{"animHide"}))
                       .add(comp("TKivAnimate", "Her").bounds(0, 0, 28, 28).set("AnimateControl", Ident{"G"}).set("Animation", Ident{"animShow"}))
-                      .set("ControlList", ControlListOf{{"Sprecher", "R", "Weg", "Her"}})));
+                      .set("ControlList", ControlListOf{{"Sprecher", "B", "R", "Hin", "Weg", "Her"}})));
     const QString project = writeProject(FDir.path(), "Animiert", root);
     ASSERT_FALSE(project.isEmpty());
-    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nSCREENSHOT Bewegt Leer bewegt\r\n");
-    const PlayerRun run = runPlayer(FDir.path(), {project, "/preview:0", FDir.path() + "/Batch.ini"});
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nFAST\r\nTIMEOUT 10\r\nPAGE Bewegt\r\nSCREENSHOT bewegt\r\n");
+    const PlayerRun run = runPlayer(FDir.path(), {project, "/preview:0", "Batch.ini"});
     ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    EXPECT_FALSE(run.Err.contains("nicht gefunden")) << qPrintable(run.Err);
     const QImage image = shot("bewegt.bmp");
     ASSERT_EQ(image.size(), QSize(400, 300));
-    EXPECT_EQ(rgb(image, 50, 30), White); // hidden by "Weg"
+    EXPECT_EQ(rgb(image, 20, 210), White); // B left its place ...
+    EXPECT_EQ(rgb(image, 220, 220), Blue); // ... and stands on the target
+    EXPECT_EQ(rgb(image, 50, 30), White);  // hidden by "Weg"
     EXPECT_EQ(rgb(image, 320, 220), Lime); // shown by "Her"
-    EXPECT_FALSE(run.Err.contains("nicht gefunden")) << qPrintable(run.Err);
 }
 
 namespace {
