@@ -1,7 +1,9 @@
 #include "KivToolCommand.h"
 
 #include <QApplication>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace kivtool {
 
@@ -13,8 +15,23 @@ std::map<QString, Command> &commands()
 
 void out(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
+    outBytes(text.toUtf8());
+}
+
+void outBytes(const QByteArray &bytes)
+{
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+int FinishOutput(int status)
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return status;
+    const int error = errno;
+    err(QStringLiteral("kivtool: Die Ausgabe konnte nicht geschrieben werden (%1)\n")
+            .arg(QString::fromLocal8Bit(std::strerror(error ? error : EIO))));
+    return status ? status : 1;
 }
 
 void err(const QString &text)
@@ -47,11 +64,11 @@ int main(int argc, char **argv)
     QStringList args = QApplication::arguments().mid(1);
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         printHelp();
-        return args.isEmpty() ? 2 : 0;
+        return kivtool::FinishOutput(args.isEmpty() ? 2 : 0);
     }
     if (args.first() == QLatin1String("--version")) {
         kivtool::out(QStringLiteral("kivtool " KIV_VERSION "\n"));
-        return 0;
+        return kivtool::FinishOutput(0);
     }
     const QString name = args.takeFirst();
     const auto it = kivtool::commands().find(name);
@@ -59,5 +76,5 @@ int main(int argc, char **argv)
         kivtool::err(QStringLiteral("kivtool: unknown command \"%1\" (see kivtool --help)\n").arg(name));
         return 2;
     }
-    return it->second.run(args);
+    return kivtool::FinishOutput(it->second.run(args));
 }
