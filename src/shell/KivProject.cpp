@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+#include <cstdio>
+
 namespace {
 
 QPointer<TKivProject> &currentProject()
@@ -315,8 +317,9 @@ QImage TKivPlayer::Screenshot()
     return shot.copy(0, 0, ClientWidth(), ClientHeight());
 }
 
-void TKivPlayer::AutoPlay(const QStringList &Values, const QString &Section)
+bool TKivPlayer::AutoPlay(const QStringList &Values, const QString &Section)
 {
+    bool allWritten = true;
     const QStringList kept = Values;
     const QStringList saved = kiv::StartValues;
     const QStringList lines = kiv::SectionLines(kept, Section);
@@ -350,10 +353,18 @@ void TKivPlayer::AutoPlay(const QStringList &Values, const QString &Section)
         }
         const QImage shot = Screenshot();
         const QString target = kiv::ChangeExt(kiv::ToLocalSeparators(fileName), QStringLiteral(".bmp"));
-        if (kiv::WriteFileData(target, kiv::encodeBmp(shot.convertToFormat(QImage::Format_RGB32))))
+        QString reason;
+        if (kiv::WriteFileData(target, kiv::encodeBmp(shot.convertToFormat(QImage::Format_RGB32)), &reason)) {
             FAutoPlayFiles << target;
+        } else {
+            // A batch run has no one to show a box to: the picture that is missing is named where
+            // the caller looks, and the run fails.
+            std::fprintf(stderr, "SCREENSHOT: Datei \"%s\" konnte nicht geschrieben werden! (%s)\n", qPrintable(target), qPrintable(reason));
+            allWritten = false;
+        }
     }
     kiv::StartValues = saved;
+    return allWritten;
 }
 
 KIV_REGISTER_CLASSES(TKivProject)

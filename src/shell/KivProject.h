@@ -118,8 +118,9 @@ public:
     void IdleStep();
     // The client area as it looks (on white).
     QImage Screenshot();
-    // Runs the "SCREENSHOT page section file" lines of the section in Values.
-    void AutoPlay(const QStringList &Values, const QString &Section);
+    // Runs the "SCREENSHOT page section file" lines of the section in Values; false when a
+    // picture could not be written (each such file is reported on standard error).
+    bool AutoPlay(const QStringList &Values, const QString &Section);
     // Files AutoPlay wrote, in order.
     const QStringList &AutoPlayFiles() const { return FAutoPlayFiles; }
 

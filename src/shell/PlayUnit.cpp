@@ -334,8 +334,10 @@ void TKivPlayerForm::StartUp()
 
         // 17. the batch run.
         if (startFunc == QLatin1String("AUTOPLAY")) {
-            FPlayer->AutoPlay(kiv::StartValues, QStringLiteral("AutoPlay"));
-            Close();
+            if (FPlayer->AutoPlay(kiv::StartValues, QStringLiteral("AutoPlay")))
+                Close();
+            else
+                Fail(1);
             return;
         }
         // 18. show the start page and start idling.
