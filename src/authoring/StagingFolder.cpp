@@ -64,7 +64,9 @@ TStagingFolder::~TStagingFolder()
 
 bool TStagingFolder::Create(const QString &Target, QString &Reason)
 {
-    FTarget = QDir::cleanPath(Target);
+    // A target that is a link to a folder: the files go where it points, the link stays.
+    const QString canonical = QFileInfo(Target).canonicalFilePath();
+    FTarget = canonical.isEmpty() ? QDir::cleanPath(Target) : canonical;
     const QFileInfo target(FTarget);
     if (!QDir().mkpath(target.path())) {
         Reason = QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden").arg(target.path());

@@ -15,7 +15,6 @@
 #include "vcl/Windows1252.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -28,9 +27,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace {
+
+using kivtest::pumpUntil;
 
 // The pages of the demo: the captions of the project root's children, as its index lists them.
 QStringList demoPages()
@@ -53,17 +52,6 @@ QString pictureName(int index)
 
 // Glyphs of another font may reach a little beyond the bounds the label measured here.
 constexpr int TextMargin = 3;
-
-bool pumpUntil(const std::function<bool()> &Pred, int TimeoutMs = 30000)
-{
-    QDeadlineTimer deadline(TimeoutMs);
-    while (!Pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
 
 // Every label shown inside Parent (module pages and windows included), in Origin's coordinates.
 // Hidden labels count too: which of them a step has shown at the moment of the picture must not

@@ -89,6 +89,15 @@ mode_t permissions(const QString &Path)
     return ::stat(QFile::encodeName(Path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
+// A form as text ("form.txt", returned) and converted by kivtool ("form.bin") in Dir.
+QString writeForm(const QTemporaryDir &Dir)
+{
+    const QString text = Dir.filePath(QStringLiteral("form.txt"));
+    kivtest::writeAll(text, "object Form1: TForm\n  Left = 10\nend\n");
+    kivtool({QStringLiteral("text2bin"), text, Dir.filePath(QStringLiteral("form.bin"))});
+    return text;
+}
+
 constexpr qint64 Limit = 64 * 1024;
 
 // Sources of a project whose build writes a small file, then one larger than Limit, then more.
@@ -136,6 +145,17 @@ TEST(WriteFailures, BuildAndExtractFailingMidwayLeaveTheOldResult)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(kivtest::readAll(out + QStringLiteral("/klein.txt")), QByteArray("neu\n"));
 
+    // Through a link to the output folder: the files go where it points, the link stays.
+    const QString link = dir.filePath(QStringLiteral("verweis"));
+    ASSERT_TRUE(QFile::link(out, link));
+    kivtest::writeAll(src + QStringLiteral("/assets/klein.txt"), "verlinkt\n");
+    run = kivtool({QStringLiteral("build"), src, link});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(fileType(link), mode_t(S_IFLNK));
+    EXPECT_EQ(kivtest::readAll(out + QStringLiteral("/klein.txt")), QByteArray("verlinkt\n"));
+    kivtest::writeAll(src + QStringLiteral("/assets/klein.txt"), "neu\n");
+    ASSERT_EQ(kivtool({QStringLiteral("build"), src, out}).exitCode, 0);
+
     // Extract: the project file, the tree and a small asset are written before the large one fails.
     const QString back = dir.filePath(QStringLiteral("zurueck"));
     const QStringList besideExtract = entries(dir.path());
@@ -157,16 +177,35 @@ TEST(WriteFailures, BuildAndExtractFailingMidwayLeaveTheOldResult)
     EXPECT_EQ(kivtest::readAll(out + QStringLiteral("/klein.txt")), QByteArray("neu\n"));
 }
 
+// A page whose text form is larger than its stored form: extract fails on writing the page, and
+// does not pass that over by keeping the tree unchanged under assets instead.
+TEST(WriteFailures, ExtractFailingOnAPageOfATree)
+{
+    QTemporaryDir dir;
+    const QString src = dir.filePath(QStringLiteral("src"));
+    QDir().mkpath(src + QStringLiteral("/p"));
+    kivtest::writeAll(src + QStringLiteral("/P.tpj"), "[Libraries]\r\n");
+    kivtest::writeAll(src + QStringLiteral("/P.tree"), "'Projekt' p/Projekt.txt\n");
+    // A tab is one byte stored and "#9" in the text form.
+    kivtest::writeAll(src + QStringLiteral("/p/Projekt.txt"), "object Project: TKivProject\n  Title = " + QByteArray("#9").repeated(Limit * 3 / 4) + "\nend\n");
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ToolRun run = kivtool({QStringLiteral("build"), src, out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_LT(QFileInfo(out + QStringLiteral("/P.tup")).size(), Limit);
+
+    run = kivtool({QStringLiteral("extract"), out + QStringLiteral("/P.tpj"), dir.filePath(QStringLiteral("zurueck"))}, {Limit, {}});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Projekt.txt\" konnte nicht geschrieben werden"))) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("zurueck"))));
+}
+
 // What stands at the target name decides how it is written: a device or a pipe is written to,
 // a link is followed to its file, a file keeps its permissions.
 TEST(WriteFailures, TargetsThatAreNoPlainFile)
 {
     QTemporaryDir dir;
-    const QString text = dir.filePath(QStringLiteral("form.txt"));
-    kivtest::writeAll(text, "object Form1: TForm\n  Left = 10\nend\n");
-    const QString expected = dir.filePath(QStringLiteral("expected.bin"));
-    ASSERT_EQ(kivtool({QStringLiteral("text2bin"), text, expected}).exitCode, 0);
-    const QByteArray binary = kivtest::readAll(expected);
+    const QString text = writeForm(dir);
+    const QByteArray binary = kivtest::readAll(dir.filePath(QStringLiteral("form.bin")));
     ASSERT_FALSE(binary.isEmpty());
 
     // /dev/full: the write fails and the device stays a device.
@@ -217,10 +256,8 @@ TEST(WriteFailures, TargetsThatAreNoPlainFile)
 TEST(WriteFailures, StandardOutputThatTakesNothing)
 {
     QTemporaryDir dir;
-    const QString text = dir.filePath(QStringLiteral("form.txt"));
-    kivtest::writeAll(text, "object Form1: TForm\n  Left = 10\nend\n");
+    writeForm(dir);
     const QString binary = dir.filePath(QStringLiteral("form.bin"));
-    ASSERT_EQ(kivtool({QStringLiteral("text2bin"), text, binary}).exitCode, 0);
 
     const QList<QStringList> commands = {
         {QStringLiteral("bin2text"), binary},
