@@ -100,14 +100,20 @@ QString writeForm(const QTemporaryDir &Dir)
 
 constexpr qint64 Limit = 64 * 1024;
 
+// Sources of a project whose tree holds only its root, given as text.
+void writeProjectSources(const QString &Src, const QByteArray &Root = "object Project: TKivProject\nend\n")
+{
+    QDir().mkpath(Src + QStringLiteral("/p"));
+    kivtest::writeAll(Src + QStringLiteral("/P.tpj"), "[Libraries]\r\n");
+    kivtest::writeAll(Src + QStringLiteral("/P.tree"), "'Projekt' p/Projekt.txt\n");
+    kivtest::writeAll(Src + QStringLiteral("/p/Projekt.txt"), Root);
+}
+
 // Sources of a project whose build writes a small file, then one larger than Limit, then more.
 void writeSources(const QString &Src, const QByteArray &Small)
 {
-    QDir().mkpath(Src + QStringLiteral("/p"));
+    writeProjectSources(Src);
     QDir().mkpath(Src + QStringLiteral("/assets"));
-    kivtest::writeAll(Src + QStringLiteral("/P.tpj"), "[Libraries]\r\n");
-    kivtest::writeAll(Src + QStringLiteral("/P.tree"), "'Projekt' p/Projekt.txt\n");
-    kivtest::writeAll(Src + QStringLiteral("/p/Projekt.txt"), "object Project: TKivProject\nend\n");
     kivtest::writeAll(Src + QStringLiteral("/assets/klein.txt"), Small);
     kivtest::writeAll(Src + QStringLiteral("/assets/mitte.bin"), QByteArray(2 * Limit, 'x'));
 }
@@ -183,11 +189,8 @@ TEST(WriteFailures, ExtractFailingOnAPageOfATree)
 {
     QTemporaryDir dir;
     const QString src = dir.filePath(QStringLiteral("src"));
-    QDir().mkpath(src + QStringLiteral("/p"));
-    kivtest::writeAll(src + QStringLiteral("/P.tpj"), "[Libraries]\r\n");
-    kivtest::writeAll(src + QStringLiteral("/P.tree"), "'Projekt' p/Projekt.txt\n");
     // A tab is one byte stored and "#9" in the text form.
-    kivtest::writeAll(src + QStringLiteral("/p/Projekt.txt"), "object Project: TKivProject\n  Title = " + QByteArray("#9").repeated(Limit * 3 / 4) + "\nend\n");
+    writeProjectSources(src, "object Project: TKivProject\n  Title = " + QByteArray("#9").repeated(Limit * 3 / 4) + "\nend\n");
     const QString out = dir.filePath(QStringLiteral("out"));
     ToolRun run = kivtool({QStringLiteral("build"), src, out});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
