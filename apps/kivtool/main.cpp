@@ -1,5 +1,7 @@
 #include "KivToolCommand.h"
 
+#include "vcl/SysUtils.h"
+
 #include <QApplication>
 #include <cerrno>
 #include <cstdio>
@@ -76,5 +78,14 @@ int main(int argc, char **argv)
         kivtool::err(QStringLiteral("kivtool: unknown command \"%1\" (see kivtool --help)\n").arg(name));
         return 2;
     }
-    return kivtool::FinishOutput(it->second.run(args));
+    // A command that meets a file it cannot read reports it; nothing ends in an abort.
+    int status = 1;
+    try {
+        status = it->second.run(args);
+    } catch (const Exception &e) {
+        kivtool::err(QStringLiteral("kivtool %1: %2\n").arg(name, e.Message()));
+    } catch (const std::exception &e) {
+        kivtool::err(QStringLiteral("kivtool %1: %2\n").arg(name, QString::fromLocal8Bit(e.what())));
+    }
+    return kivtool::FinishOutput(status);
 }

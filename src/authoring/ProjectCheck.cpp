@@ -273,7 +273,12 @@ bool CheckProject(const QString &ProjectFile, TSourceMessages &Messages)
 {
     const qsizetype before = Messages.size();
     TChecker checker(Messages);
-    checker.Run(ProjectFile);
+    try {
+        checker.Run(ProjectFile);
+    } catch (const Exception &e) {
+        // A file the loader cannot even unpack ends the check; its message names the file.
+        Messages.append(TSourceMessage{ProjectFile, 0, e.Message(), true});
+    }
     return Messages.size() == before;
 }
 

@@ -68,8 +68,6 @@ QString PostFailed(const QString &url)
 
 } // namespace
 
-EKivLoadError::EKivLoadError(const QString &message) : std::runtime_error(message.toStdString()), FMessage(message) {}
-
 // ---------------------------------------------------------------------------------------------
 // Compressed files
 

@@ -4,6 +4,7 @@
 // through the host program of the plug-in mode. Compressed ("TUCL") files are unpacked into
 // the loader's private temporary folder on the way.
 #include "ExePayload.h"
+#include "vcl/SysUtils.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -19,14 +20,10 @@ class QTemporaryDir;
 class THostLink;
 
 // A loading error; its message is the German text the user sees.
-class EKivLoadError : public std::runtime_error
+class EKivLoadError : public Exception
 {
 public:
-    explicit EKivLoadError(const QString &message);
-    QString Message() const { return FMessage; }
-
-private:
-    QString FMessage;
+    explicit EKivLoadError(const QString &message) : Exception(message) {}
 };
 
 // Message numbers of the plug-in host's file requests; the text is "remote;local".
