@@ -2,6 +2,7 @@
 
 #include "platform/Registry.h"
 #include "common/StartState.h"
+#include "vcl/SafeSave.h"
 #include "vcl/SysUtils.h"
 #include "vcl/Windows1252.h"
 
@@ -13,7 +14,6 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QProcessEnvironment>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QVariant>
@@ -265,18 +265,9 @@ QString ReadFileText(const QString &fileName)
     return DecodeAnsi(ReadFileData(fileName));
 }
 
-bool WriteFileData(const QString &fileName, const QByteArray &data)
+bool WriteFileData(const QString &fileName, const QByteArray &data, QString *reason)
 {
-    if (fileName.isEmpty())
-        return false;
-    QSaveFile file(ToLocalSeparators(fileName));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SaveFileBytes(ToLocalSeparators(fileName), data, reason);
 }
 
 bool WriteFileText(const QString &fileName, const QString &text)

@@ -12,6 +12,8 @@
 
 #include <QPointer>
 
+#include <cstdio>
+
 namespace {
 
 QPointer<TKivProject> &currentProject()
@@ -365,11 +367,11 @@ TKivPage *TKivPlayer::FindPage(const QString &Name) const
     return page;
 }
 
-QString TKivPlayer::WriteScreenshot(const QString &FileName)
+QString TKivPlayer::WriteScreenshot(const QString &FileName, QString *Reason)
 {
     const QImage shot = Screenshot();
     const QString target = kiv::ChangeExt(kiv::ToLocalSeparators(FileName), QStringLiteral(".bmp"));
-    if (!kiv::WriteFileData(target, kiv::encodeBmp(shot.convertToFormat(QImage::Format_RGB32))))
+    if (!kiv::WriteFileData(target, kiv::encodeBmp(shot.convertToFormat(QImage::Format_RGB32)), Reason))
         return {};
     return target;
 }
@@ -391,6 +393,7 @@ bool TKivPlayer::AutoPlay(const QStringList &Values, const QString &Section, TKi
         FAutoPlayError = run.Error();
         return done;
     }
+    bool allWritten = true;
     const QStringList kept = Values;
     const QStringList saved = kiv::StartValues;
     for (const TAutoPlayCommand &command : std::as_const(script.Commands)) {
@@ -408,12 +411,21 @@ bool TKivPlayer::AutoPlay(const QStringList &Values, const QString &Section, TKi
                 Host()->PaintDirty();
             Application->ProcessMessages();
         }
-        const QString written = WriteScreenshot(command.File);
-        if (!written.isEmpty())
+        QString reason;
+        const QString written = WriteScreenshot(command.File, &reason);
+        if (!written.isEmpty()) {
             FAutoPlayFiles << written;
+        } else {
+            // A batch run has no one to show a box to: the picture that is missing is named where
+            // the caller looks, and the run fails.
+            const QString target = kiv::ChangeExt(kiv::ToLocalSeparators(command.File), QStringLiteral(".bmp"));
+            std::fprintf(stderr, "SCREENSHOT: Datei \"%s\" konnte nicht geschrieben werden! (%s)\n", qPrintable(target),
+                         qPrintable(reason));
+            allWritten = false;
+        }
     }
     kiv::StartValues = saved;
-    return true;
+    return allWritten;
 }
 
 KIV_REGISTER_CLASSES(TKivProject)
