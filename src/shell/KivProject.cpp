@@ -2,6 +2,7 @@
 
 #include "common/StartState.h"
 #include "common/TTools.h"
+#include "objects/ValueSubstitution.h"
 #include "vcl/BmpCodec.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Dialogs.h"
@@ -52,6 +53,10 @@ TKivProject::TKivProject(TComponent *AOwner)
         if (TKivProject *project = Current())
             project->ApplyDefaults(Target, Prefix);
     });
+    SetProjectDefaultSource([](const QString &Name) {
+        TKivProject *project = Current();
+        return project ? project->GetDefault(Name) : QString();
+    });
 }
 
 TKivProject::~TKivProject()
@@ -59,6 +64,7 @@ TKivProject::~TKivProject()
     if (currentProject() == this) {
         SetProjectAudioModeSource({});
         TKivFrame::SetDefaultsHook({});
+        SetProjectDefaultSource({});
     }
 }
 
