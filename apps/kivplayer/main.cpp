@@ -17,15 +17,32 @@ bool headlessPlatform()
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
+const char Usage[] =
+    "usage: kivplayer [PROJECT.tpj | START.tpp | URL] [WINMODE] [/startpage NAME] [/startpagekey KEY]\n"
+    "       kivplayer PROJECT /preview:0 BATCH.ini     play the batch file's commands without a screen\n"
+    "       kivplayer                                  a project appended to the program, or kivplayer.tpp\n"
+    "\n"
+    "Window modes: 0 a window of the page's size (default), 1 borderless, 2 full screen,\n"
+    "3 inside a host program (/plugin:N), 4 a sizeable window.\n"
+    "  --help      this text\n"
+    "  --version   the program's version\n";
+
+// Prints text on standard output; false when it could not be written (a full disk, a closed pipe).
+bool printOut(const char *text)
+{
+    return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Answered before the application exists: they need no screen.
     for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--version") == 0) {
-            std::printf("kivplayer " KIV_VERSION "\n");
-            return 0;
-        }
+        if (qstrcmp(argv[i], "--version") == 0)
+            return printOut("kivplayer " KIV_VERSION "\n") ? 0 : 1;
+        if (qstrcmp(argv[i], "--help") == 0)
+            return printOut(Usage) ? 0 : 1;
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KivPlayer"));

@@ -9,6 +9,7 @@
 #include "vcl/Filer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <memory>
 
 namespace {
@@ -272,6 +273,11 @@ TKivLibrary *TKivLibraries::OpenLibrary(const QString &FileName, bool OwnLibrary
     library->SetOwnFlag(OwnLibrary ? 1 : 0);
     if (!FileName.isEmpty()) {
         const QString local = kiv::FileLoader ? kiv::FileLoader->Resolve(FileName) : FileName;
+        const QString canonical = QFileInfo(local).canonicalFilePath();
+        for (TKivLibrary *lib : std::as_const(FLibraries)) {
+            if (!canonical.isEmpty() && lib->LocalFile() == canonical)
+                return lib;
+        }
         QFile file(local);
         if (!file.exists() || !file.open(QIODevice::ReadOnly))
             return nullptr;
@@ -283,6 +289,7 @@ TKivLibrary *TKivLibraries::OpenLibrary(const QString &FileName, bool OwnLibrary
             return nullptr;
         }
         library->SetFileName(FileName);
+        library->SetLocalFile(canonical);
     }
     TKivLibrary *lib = library.release();
     FLibraries.append(lib);

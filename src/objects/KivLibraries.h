@@ -55,6 +55,10 @@ public:
     void SetOwnFlag(int Value) { FOwnFlag = Value; }
     QString FileName() const { return FFileName; }
     void SetFileName(const QString &Value) { FFileName = Value; }
+    // The local file it was read from, as the file system names it (links and "." resolved):
+    // two spellings of one file name the same library.
+    QString LocalFile() const { return FLocalFile; }
+    void SetLocalFile(const QString &Value) { FLocalFile = Value; }
     // The folder and category nodes of the library tree that were expanded (by text, "!"
     // appended for nodes that carry data).
     QStringList &ExpandedNodes() { return FExpandedNodes; }
@@ -74,6 +78,7 @@ private:
     int FFormatVersion = 0;
     int FOwnFlag = 0;
     QString FFileName;
+    QString FLocalFile;
     QStringList FExpandedNodes;
 };
 

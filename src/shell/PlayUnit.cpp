@@ -22,7 +22,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -382,14 +381,16 @@ bool TKivPlayerForm::ChooseProject()
     }
     if (!FOptions.ProjectFile.isEmpty())
         return true;
-    if (headless())
+    // Through the dialog service, so that a run without a screen is answered (or cancelled)
+    // by its recorder instead of waiting for a person.
+    TOpenDialog dialog;
+    dialog.FTitle = QStringLiteral("Tutorialprojekt bestimmen");
+    dialog.FInitialDir = kiv::PlayerFolder;
+    dialog.FDefaultExt = QStringLiteral("tpp");
+    dialog.FFilter = QStringLiteral("Tutorialprojekt (*.tpp;*.tpj)|*.tpp;*.tpj");
+    if (!dialog.Execute() || dialog.FFileName.isEmpty())
         return false;
-    const QString chosen = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Tutorialprojekt bestimmen"),
-                                                        kiv::PlayerFolder,
-                                                        QStringLiteral("Tutorialprojekt (*.tpp *.tpj)"));
-    if (chosen.isEmpty())
-        return false;
-    FOptions.ProjectFile = chosen;
+    FOptions.ProjectFile = dialog.FFileName;
     return true;
 }
 

@@ -100,10 +100,11 @@ bool ReadStartOptions(const QString &fileName, const TKivNameResolver &resolve, 
     options.Title = ini.ReadString(QStringLiteral("Project"), QStringLiteral("Title"), options.Title);
     if (options.StartPage.isEmpty())
         options.StartPage = ini.ReadString(QStringLiteral("Startoptions"), QStringLiteral("Page"), QString());
-    options.WinMode = ini.ReadInteger(QStringLiteral("Startoptions"), QStringLiteral("WinMode"), 0);
-    options.WinPos = ini.ReadInteger(QStringLiteral("Startoptions"), QStringLiteral("WinPos"), 0);
-    options.OnTop = ini.ReadBool(QStringLiteral("Startoptions"), QStringLiteral("WinOnTop"), false);
-    options.OneInstance = ini.ReadBool(QStringLiteral("Startoptions"), QStringLiteral("OneInstance"), false);
+    // A key the file does not have keeps what the command line gave ("Kurs.tpp 2").
+    options.WinMode = ini.ReadInteger(QStringLiteral("Startoptions"), QStringLiteral("WinMode"), options.WinMode);
+    options.WinPos = ini.ReadInteger(QStringLiteral("Startoptions"), QStringLiteral("WinPos"), options.WinPos);
+    options.OnTop = ini.ReadBool(QStringLiteral("Startoptions"), QStringLiteral("WinOnTop"), options.OnTop);
+    options.OneInstance = ini.ReadBool(QStringLiteral("Startoptions"), QStringLiteral("OneInstance"), options.OneInstance);
 
     const QString dataPath = ini.ReadString(QStringLiteral("Options"), QStringLiteral("UserDataPath"), QString());
     if (!dataPath.isEmpty())

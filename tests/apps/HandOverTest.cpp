@@ -1,9 +1,10 @@
-// A second start of a project that runs already: with "OneInstance" it hands its start page to
-// the running player (here: a start-up form in this process) and ends.
+// Starts of the start-up form in this process: a second start of a project that runs already
+// hands its start page over ("OneInstance"); a start without a project asks for one.
 #include "pages/KivContainer.h"
 #include "pages/KivFrame.h"
 #include "shell/KivProject.h"
 #include "shell/PlayUnit.h"
+#include "vcl/Dialogs.h"
 
 #include "support/IsolatedEnvironment.h"
 #include "support/ProjectFiles.h"
@@ -79,4 +80,33 @@ TEST(HandOverTest, ASecondStartShowsItsPageInTheRunningPlayer)
         ASSERT_TRUE(pumpUntil([&] { return shownPage(running) == "Start"; }));
     }
     QDir::setCurrent(cwd);
+}
+
+// Without a project the start asks for one in the open-file dialog ("tpp" as default extension);
+// cancelling it ends the start.
+TEST(StartUpTest, WithoutAProjectTheLearnerChoosesOne)
+{
+    IsolatedHome home;
+    QTemporaryDir dir;
+    Node root = projectRoot();
+    root.add(node(page("P1", "Start")));
+    const QString project = writeProject(dir.path(), "Kurs", root);
+    ASSERT_FALSE(project.isEmpty());
+
+    TDialogRecorder recorder;
+    recorder.AnswerFile(project);
+    {
+        TKivPlayerForm form(nullptr, {}, true);
+        ASSERT_TRUE(pumpUntil([&] { return shownPage(form) == "Start"; }));
+    }
+    ASSERT_EQ(recorder.FileRequests().size(), 1);
+    const TFileRequest &asked = recorder.FileRequests().constFirst();
+    EXPECT_EQ(asked.Title, "Tutorialprojekt bestimmen");
+    EXPECT_EQ(asked.DefaultExt, "tpp");
+    EXPECT_EQ(asked.Filter, "Tutorialprojekt (*.tpp;*.tpj)|*.tpp;*.tpj");
+
+    recorder.AnswerFile(QString()); // cancelled
+    TKivPlayerForm cancelled(nullptr, {}, true);
+    ASSERT_TRUE(pumpUntil([&] { return recorder.FileRequests().size() == 2 && !cancelled.Player(); }));
+    EXPECT_NE(cancelled.ExitCode(), 0); // without a screen a start without project fails
 }

@@ -181,6 +181,31 @@ TEST_F(PlayerBatchTest, StartOptionsFileAndBorderlessMode)
     EXPECT_EQ(shot("s.bmp").size(), QSize(400, 300));
 }
 
+// A start-options file without window keys keeps the window mode of the command line.
+TEST_F(PlayerBatchTest, StartOptionsWithoutWindowKeysKeepTheCommandLineMode)
+{
+    QFile tpp(FDir.path() + "/Start.tpp");
+    ASSERT_TRUE(tpp.open(QIODevice::WriteOnly));
+    tpp.write("[Startoptions]\r\nFile=Kurs.tpj\r\n[Project]\r\nTitle=Test\r\n");
+    tpp.close();
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nSCREENSHOT Start X s\r\n");
+    for (const char *mode : {"0", "1", "2", "4"}) {
+        QFile::remove(FDir.path() + "/s.bmp");
+        const PlayerRun run = runPlayer(FDir.path(), {FDir.path() + "/Start.tpp", mode, "/preview:0", "Batch.ini"});
+        ASSERT_EQ(run.ExitCode, 0) << mode << qPrintable(run.Err);
+        const QImage s = shot("s.bmp");
+        const QByteArray m(mode);
+        if (m == "2") { // full screen: the page centred in a screen-sized window
+            EXPECT_GT(s.width(), 400);
+        } else if (m == "4") { // the window has the page's size, its frame takes from the client area
+            EXPECT_LT(s.width(), 400);
+            EXPECT_LT(s.height(), 300);
+        } else {
+            EXPECT_EQ(s.size(), QSize(400, 300)) << mode;
+        }
+    }
+}
+
 TEST_F(PlayerBatchTest, AFailedStartShowsItsBoxAndEndsWithAnError)
 {
     PlayerRun run = runPlayer(FDir.path(), {FDir.path() + "/Fehlt.tpj"});

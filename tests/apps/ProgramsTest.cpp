@@ -8,9 +8,11 @@ struct ProgramRun {
     QString out;
 };
 
-ProgramRun runProgram(const QString &program, const QStringList &args)
+ProgramRun runProgram(const QString &program, const QStringList &args,
+                      const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(program, args);
     p.waitForFinished(30000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
@@ -26,4 +28,19 @@ TEST(Programs, VersionAndHelp)
     EXPECT_EQ(helpRun.exitCode, 0);
     EXPECT_TRUE(helpRun.out.contains(QLatin1String("usage: kivtool")));
     EXPECT_EQ(runProgram(QStringLiteral(KIVTOOL_EXE), {QStringLiteral("no-such-command")}).exitCode, 2);
+}
+
+// Where no display exists (a server, a terminal over ssh) the player still answers --help and
+// --version instead of aborting for want of a screen.
+TEST(Programs, PlayerAnswersHelpAndVersionWithoutADisplay)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    const ProgramRun help = runProgram(QStringLiteral(KIVPLAYER_EXE), {QStringLiteral("--help")}, env);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith(QLatin1String("usage: kivplayer"))) << qPrintable(help.out);
+    const ProgramRun version = runProgram(QStringLiteral(KIVPLAYER_EXE), {QStringLiteral("--version")}, env);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.startsWith(QLatin1String("kivplayer ")));
 }

@@ -2,10 +2,14 @@
 // of loaded libraries, item lookup and the library tree.
 #include "ObjectsTestSupport.h"
 
+#include "common/StartState.h"
 #include "objects/KivLibraries.h"
+#include "projectfiles/KivLoader.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Dialogs.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -127,6 +131,18 @@ TEST_F(LibraryFiles, SameFileTwiceMissingAndBrokenFiles)
     const QString path = write(QStringLiteral("a.tpl"), libraryFile(3001, {controlItem("K", 1)}));
     TKivLibrary *lib = libraries.OpenLibrary(path, false);
     EXPECT_EQ(libraries.OpenLibrary(path, false), lib);
+    EXPECT_EQ(libraries.Count(), 1);
+
+    // Other spellings of the same file: letter case and "\" (found by the project's loader),
+    // a detour through "..", a link.
+    TKivFileLoader loader(dir.path());
+    kiv::FileLoader = &loader;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("x")));
+    ASSERT_TRUE(QFile::link(path, dir.filePath(QStringLiteral("link.tpl"))));
+    for (const QString &spelling : {QStringLiteral("A.TPL"), QStringLiteral(".\\a.tpl"),
+                                    dir.filePath(QStringLiteral("x/../a.tpl")), dir.filePath(QStringLiteral("link.tpl"))})
+        EXPECT_EQ(libraries.OpenLibrary(spelling, false), lib) << qPrintable(spelling);
+    kiv::FileLoader = nullptr;
     EXPECT_EQ(libraries.Count(), 1);
 
     EXPECT_EQ(libraries.OpenLibrary(dir.filePath(QStringLiteral("fehlt.tpl")), false), nullptr);

@@ -118,6 +118,17 @@ TEST(StartOptionsFileTest, ReadsKeys)
     EXPECT_EQ(given.StartPage, "Vom Aufruf");
     EXPECT_EQ(debugLevel, 3);
 
+    // Window keys the file does not have keep what the command line gave.
+    given.WinMode = 2;
+    given.WinPos = 1;
+    given.OnTop = true;
+    given.OneInstance = true;
+    ASSERT_TRUE(ReadStartOptions(tpp, {}, false, given, userData, debugLevel));
+    EXPECT_EQ(given.WinMode, 2);
+    EXPECT_EQ(given.WinPos, 1);
+    EXPECT_TRUE(given.OnTop);
+    EXPECT_TRUE(given.OneInstance);
+
     EXPECT_FALSE(ReadStartOptions(dir.path() + "/fehlt.tpp", {}, false, given, userData, debugLevel));
 }
 
