@@ -333,10 +333,10 @@ TEST_F(PlayerBatchTest, KeyCapsAndStyleDrawnPanelsAppearWhereTheyStand)
         EXPECT_EQ(rgb(shot, left + 57, 40), shadow) << left;
         EXPECT_EQ(rgb(shot, left + 10, 24), face) << left;
         EXPECT_EQ(rgb(shot, left + 30, 20), 0u) << left; // the outline
-        // The label: dark pixels on the face.
+        // The label: dark pixels inside the face's outline.
         int dark = 0;
-        for (int y = 22; y < 44; ++y)
-            for (int x = left + 10; x < left + 50; ++x)
+        for (int y = 23; y < 42; ++y)
+            for (int x = left + 12; x < left + 49; ++x)
                 dark += qGray(shot.pixel(x, y)) < 100;
         EXPECT_GT(dark, 10) << left;
     }
