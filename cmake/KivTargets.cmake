@@ -1,5 +1,12 @@
 # Helpers that keep the per-folder build files short.
 #
+# kiv_rescan_for_moc(TARGET source ...): the moc step looks at every source again when one of
+# them changes. By itself it only watches the files it already generated code for, so a unit
+# that gains Q_OBJECT and includes its "moc_*.cpp" would not compile until the next clean build.
+function(kiv_rescan_for_moc target)
+  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${ARGN})
+endfunction()
+
 # kiv_add_layer(NAME DEPS ... [EXCLUDE unit ...]): one static library per source folder, built
 # from every .cpp/.h in that folder (new units need no edit here) except the EXCLUDEd units.
 function(kiv_add_layer name)
@@ -14,6 +21,7 @@ function(kiv_add_layer name)
     set(sources ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp)
   endif()
   add_library(kiv_${name} STATIC ${sources})
+  kiv_rescan_for_moc(kiv_${name} ${sources})
   # Each layer sees its own folder and, through its DEPS, those of the layers below it, by
   # way of a folder holding one link per layer: an include of a higher layer is not found.
   set(view ${PROJECT_BINARY_DIR}/layers/${name})
@@ -44,6 +52,7 @@ function(kiv_add_tests name)
     return()
   endif()
   add_executable(test_${name} ${sources})
+  kiv_rescan_for_moc(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE kiv_testsupport ${ARG_DEPS})
   target_compile_definitions(test_${name} PRIVATE
     KIV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"

@@ -307,6 +307,19 @@ bool TKivLibComponent::LibraryValue(const QString &Name, bool FollowChain, QVari
     return libraryValue(Name, FollowChain, Value, 0);
 }
 
+namespace {
+
+// A control that lets what lies behind it show through (its transparency object says so).
+bool isTransparent(const QObject *Control)
+{
+    if (!Supports<IKivTransparent>(Control))
+        return false;
+    const TPropInfo *info = GetPropInfo(Control, u"Transparent");
+    return !info || info->Kind != tkEnumeration || GetOrdProp(Control, info) != 0;
+}
+
+} // namespace
+
 QImage TKivLibComponent::Appearance()
 {
     if (FAppearance.isNull()) {
@@ -329,7 +342,11 @@ void TKivLibComponent::paintItem(TCanvas *Canvas, bool BackgroundPainted, int De
         if (lower && lower != this)
             lower->paintItem(Canvas, BackgroundPainted, Depth + 1);
     }
-    PaintControlTo(control, Canvas, 0, 0, true, false);
+    // Over a background picture already painted, a see-through item control adds only its
+    // window-less children; one that is itself linked to an item paints fully over that item.
+    TKivObject *obj = KivObjectOf(control);
+    const bool childrenOnly = BackgroundPainted && isTransparent(control) && !(obj && obj->LibraryItem());
+    PaintControlToDC(control, Canvas, 0, 0, childrenOnly);
 }
 
 void TKivLibComponent::PaintItem(TCanvas *Canvas, bool BackgroundPainted)
@@ -446,15 +463,6 @@ TKivLibWindow::TKivLibWindow(TComponent *AOwner) : TKivLibPage(AOwner, QStringLi
 // Painting linked controls
 
 namespace {
-
-// A control that lets what lies behind it show through (its transparency object says so).
-bool isTransparent(const QObject *Control)
-{
-    if (!Supports<IKivTransparent>(Control))
-        return false;
-    const TPropInfo *info = GetPropInfo(Control, u"Transparent");
-    return !info || info->Kind != tkEnumeration || GetOrdProp(Control, info) != 0;
-}
 
 // The values the item's linked properties had before painting, put back afterwards.
 class InheritedValues

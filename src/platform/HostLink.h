@@ -14,6 +14,18 @@
 //   kind 1: quint32 message number, qint64 wParam, qint64 lParam,
 //           quint32 text length, the text in UTF-8
 //   kind 2: qint64 result
+//
+// Messages of the plug-in mode (player = P, host = H):
+//   1425 P->H  the player started; wParam = its process id (the hidden start-up form has no
+//              window here)
+//   1424 P->H  fetch a file; text = "remote name;local file name"; answer 0 = delivered
+//   1430 P->H  window mode 3: wParam = the native window id of the player's window; the host
+//              answers with the native window id of its own window (X11: an XID), into which
+//              the player then embeds its window at (0, 0), or with 0 to leave it on its own
+//   1431 H->P  the host's window moved: wParam, lParam = its left and top on the screen; a
+//              player that could not embed its window (no foreign windows on the platform)
+//              follows it as a borderless window
+//   1427 H->P  close the player; 1426 P->H the player closed
 #include <QByteArray>
 #include <QHash>
 #include <QObject>

@@ -18,7 +18,9 @@
 
 #include <ucl/ucl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -46,21 +48,6 @@ private:
 };
 
 using kiv::FilePart;
-
-// Reads up to `length` bytes, also from devices that deliver less per call; -1 on an error.
-qint64 ReadFully(QIODevice &in, char *data, qint64 length)
-{
-    qint64 done = 0;
-    while (done < length) {
-        const qint64 got = in.read(data + done, length - done);
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
-}
 
 // Writes under a temporary name and renames, so that a file in the folder is always whole.
 // These are throw-away copies: unlike QSaveFile, no wait for the disk.
@@ -99,32 +86,65 @@ bool DecompressBlocks(QIODevice &in, QIODevice &out, int blockSize, int *uclResu
     if (!kiv::EnsureUclInitialised() || blockSize <= 0 || blockSize > (1 << 24))
         return false;
 
-    // One buffer for the whole file: each block is read into its end and decompressed
-    // towards its start, overlapping, so no block needs a buffer of its own.
-    const int bufferSize = kiv::UclWorkBufferSize(blockSize);
-    std::vector<unsigned char> buffer(size_t(bufferSize), 0);
+    // Blocks are small (4 KB plain); a read and a write through QIODevice per block would cost
+    // a fifth of the time. So the input comes in large pieces, each block is decompressed
+    // straight from there into a large output piece, and that is written when nearly full.
+    // Both buffers have fixed sizes: no length from the file decides an allocation.
+    const int maxPlain = kiv::UclWorkBufferSize(blockSize);
+    constexpr qsizetype Piece = 256 * 1024;
+    const qsizetype inSize = std::max<qsizetype>(Piece, 4 + qsizetype(maxPlain));
+    std::vector<unsigned char> input(static_cast<size_t>(inSize));
+    std::vector<unsigned char> output(static_cast<size_t>(Piece + maxPlain));
+    qsizetype inStart = 0, inEnd = 0, outFill = 0;
+    bool inputEnded = false, inputFailed = false;
+
+    auto flush = [&] {
+        const bool ok = out.write(reinterpret_cast<const char *>(output.data()), outFill) == outFill;
+        outFill = 0;
+        return ok;
+    };
+    // Makes at least `need` unread bytes available unless the input ends first.
+    auto available = [&](qsizetype need) {
+        if (inEnd - inStart >= need || inputEnded)
+            return inEnd - inStart;
+        std::memmove(input.data(), input.data() + inStart, size_t(inEnd - inStart));
+        inEnd -= inStart;
+        inStart = 0;
+        while (inEnd < need) {
+            const qint64 got = in.read(reinterpret_cast<char *>(input.data()) + inEnd, inSize - inEnd);
+            if (got <= 0) {
+                inputEnded = true;
+                inputFailed = got < 0;
+                break;
+            }
+            inEnd += got;
+        }
+        return inEnd - inStart;
+    };
+
     while (true) {
-        char lengthBytes[4];
-        const qint64 got = ReadFully(in, lengthBytes, 4);
-        if (got == 0)
-            return true;
-        if (got != 4)
+        const qsizetype have = available(4);
+        if (have == 0)
+            return !inputFailed && flush();
+        if (have < 4)
             return false;
         // A negative length would place the block before the buffer's start.
-        const qint32 length = qFromLittleEndian<qint32>(lengthBytes);
-        if (length < 0 || length > bufferSize)
+        const qint32 length = qFromLittleEndian<qint32>(input.data() + inStart);
+        if (length < 0 || length > maxPlain)
             return false;
-        unsigned char *block = buffer.data() + (bufferSize - length);
-        if (ReadFully(in, reinterpret_cast<char *>(block), length) != length)
+        if (available(4 + qsizetype(length)) < 4 + qsizetype(length))
             return false;
-        ucl_uint plainLength = ucl_uint(bufferSize);
-        const int result = ucl_nrv2e_decompress_safe_8(block, ucl_uint(length), buffer.data(), &plainLength, nullptr);
+        const unsigned char *block = input.data() + inStart + 4;
+        inStart += 4 + qsizetype(length);
+        ucl_uint plainLength = ucl_uint(maxPlain);
+        const int result = ucl_nrv2e_decompress_safe_8(block, ucl_uint(length), output.data() + outFill, &plainLength, nullptr);
         if (result != UCL_E_OK) {
             if (uclResult)
                 *uclResult = result;
             return false;
         }
-        if (out.write(reinterpret_cast<const char *>(buffer.data()), qint64(plainLength)) != qint64(plainLength))
+        outFill += qsizetype(plainLength);
+        if (outFill >= Piece && !flush())
             return false;
     }
 }

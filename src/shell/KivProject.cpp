@@ -159,6 +159,9 @@ TKivPlayer::TKivPlayer(TComponent *AOwner) : TForm(AOwner)
 
 TKivPlayer::~TKivPlayer()
 {
+    // The host's window is only borrowed: take ours out of it before letting go of it.
+    if (FForeignHost && Host() && Host()->windowHandle())
+        Host()->windowHandle()->setParent(nullptr);
     TKivFrame::SetPlayerWindow(nullptr, {});
     PlayerLink() = TKivPlayerLink();
 }
@@ -228,13 +231,15 @@ void TKivPlayer::LayOut(const TKivPage *Page)
         FFrame->SetBounds((screenWidth - pageWidth) / 2, (screenHeight - pageHeight) / 2, pageWidth, pageHeight);
         SetWindowState(wsMaximized);
         break;
-    case 3:
-        // Placed at the host's origin; the host shows the player where its own window is.
+    case 3: {
+        // At the host's origin: inside its window when embedded, else over it on the screen.
         SetBorderStyle(bsNone);
         SetPosition(poDesigned);
-        SetBounds(0, 0, pageWidth, pageHeight);
+        const QPoint at = EmbeddedInHost() ? QPoint(0, 0) : FHostOrigin;
+        SetBounds(at.x(), at.y(), pageWidth, pageHeight);
         FFrame->SetBounds(0, 0, pageWidth, pageHeight);
         break;
+    }
     case 4:
         SetBorderStyle(bsSizeable);
         SetBounds(Left(), Top(), pageWidth, pageHeight);
@@ -257,6 +262,42 @@ void TKivPlayer::LayOut(const TKivPage *Page)
             SetBounds(screenWidth - Width(), 0, Width(), Height());
         }
     }
+}
+
+bool TKivPlayer::EmbedInHostWindow(quint64 HostWindow)
+{
+    if (!HostWindow || FForeignHost)
+        return FForeignHost != nullptr;
+    // Null (with Qt's own warning) where the platform has no foreign windows.
+    std::unique_ptr<QWindow> foreign(QWindow::fromWinId(WId(HostWindow)));
+    if (!foreign)
+        return false;
+    HandleNeeded();
+    QWidget *widget = Host();
+    if (!widget)
+        return false;
+    widget->winId();
+    QWindow *own = widget->windowHandle();
+    if (!own)
+        return false;
+    own->setParent(foreign.get());
+    FForeignHost = std::move(foreign);
+    if (FFirstShown)
+        SetBounds(0, 0, Width(), Height());
+    return true;
+}
+
+void TKivPlayer::HostWindowMoved(const QPoint &Origin)
+{
+    FHostOrigin = Origin;
+    if (FWinMode == 3 && !EmbeddedInHost() && FFirstShown)
+        SetBounds(Origin.x(), Origin.y(), Width(), Height());
+}
+
+quint64 TKivPlayer::NativeWindowId()
+{
+    HandleNeeded();
+    return Host() ? quint64(Host()->winId()) : 0;
 }
 
 void TKivPlayer::ShowPage(TControl *Control)

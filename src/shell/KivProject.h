@@ -8,7 +8,11 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPoint>
 #include <QPointer>
+#include <QWindow>
+
+#include <memory>
 
 class TStrings;
 class TStringList;
@@ -103,8 +107,15 @@ public:
     void SetWinMode(int Value) { FWinMode = quint8(Value); }
     int WinPos() const { return FWinPos; }
     void SetWinPos(int Value) { FWinPos = quint8(Value); }
-    // The window of the plug-in host the player is placed in (window mode 3), or none.
-    void SetHostWindow(quintptr Host) { FHostWindow = Host; }
+    // Window mode 3: makes the player's window a child of the host program's native window.
+    // False where the platform cannot take in a foreign window; the player then stays a
+    // borderless window of its own at the host's place (HostWindowMoved).
+    bool EmbedInHostWindow(quint64 HostWindow);
+    bool EmbeddedInHost() const { return FForeignHost != nullptr; }
+    // Where the host's window lies on the screen; a player that is not embedded follows it.
+    void HostWindowMoved(const QPoint &Origin);
+    // The native id of the player's window (made on first use).
+    quint64 NativeWindowId();
 
     // Shows a runnable page: the first time it lays the window out by window mode and position,
     // shows it and starts the project; then the frame takes over.
@@ -135,7 +146,8 @@ private:
     TKivPlayerFrame *FFrame;
     quint8 FWinMode = 0;
     quint8 FWinPos = 0;
-    quintptr FHostWindow = 0;
+    std::unique_ptr<QWindow> FForeignHost; // the host's window, when embedded
+    QPoint FHostOrigin;
     bool FFirstShown = false;
     QHash<quint32, QPointer<TControl>> FPerforms;
     quint32 FNextPerform = 1;

@@ -26,6 +26,8 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 
+#include <cstdio>
+
 namespace {
 
 bool headless()
@@ -175,14 +177,32 @@ void TKivPlayerForm::Dispatch(TMessage &Message)
     }
 }
 
-qint64 TKivPlayerForm::HostMessage(unsigned Msg)
+qint64 TKivPlayerForm::HostMessage(const THostMessage &Message)
 {
-    if (Msg == WM_KIV_PREVIEW_CLOSE || Msg == WM_KIV_PLUGIN_CLOSE) {
+    if (Message.Msg == WM_KIV_PREVIEW_CLOSE || Message.Msg == WM_KIV_PLUGIN_CLOSE) {
         // Answer first; the close follows from the queue.
-        PostMessage(this, Msg);
+        PostMessage(this, Message.Msg);
+        return 0;
+    }
+    if (Message.Msg == WM_KIV_HOST_MOVED) {
+        FHostOrigin = QPoint(int(Message.WParam), int(Message.LParam));
+        if (FPlayer)
+            FPlayer->HostWindowMoved(FHostOrigin);
         return 0;
     }
     return 0;
+}
+
+void TKivPlayerForm::PlaceInHostWindow()
+{
+    FPlayer->HostWindowMoved(FHostOrigin);
+    // The host answers with its own window when told the player's; 0 or no answer: none.
+    const qint64 hostWindow =
+        FPlugInLink ? FPlugInLink->Send(WM_KIV_PLUGIN_WINDOW, qint64(FPlayer->NativeWindowId()), 0, QString()) : 0;
+    if (hostWindow > 0 && !FPlayer->EmbedInHostWindow(quint64(hostWindow)))
+        std::fprintf(stderr, "%s\n",
+                     "Das Fenster des Gastprogramms kann auf dieser Plattform nicht aufgenommen werden; "
+                     "der Player erscheint als randloses Fenster an dessen Stelle.");
 }
 
 void TKivPlayerForm::Fail(int Code)
@@ -214,7 +234,7 @@ void TKivPlayerForm::StartUp()
                 kiv::StartValues = kiv::ReadFileText(values).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
             if (kiv::PreviewHost) {
                 FPreviewLink = std::make_unique<THostLink>();
-                FPreviewLink->SetHandler([this](const THostMessage &m) { return HostMessage(m.Msg); });
+                FPreviewLink->SetHandler([this](const THostMessage &m) { return HostMessage(m); });
                 if (FPreviewLink->ConnectTo(kiv::HostSocketPath(line.PreviewHost)))
                     FPreviewLink->Send(WM_KIV_PREVIEW_OPEN, QCoreApplication::applicationPid(), 0, QString());
             }
@@ -275,7 +295,7 @@ void TKivPlayerForm::StartUp()
         if (kiv::PlugInHost) {
             kiv::UrlMode = true;
             FPlugInLink = std::make_unique<THostLink>();
-            FPlugInLink->SetHandler([this](const THostMessage &m) { return HostMessage(m.Msg); });
+            FPlugInLink->SetHandler([this](const THostMessage &m) { return HostMessage(m); });
             FPlugInLink->ConnectTo(kiv::HostSocketPath(kiv::PlugInHost));
             FLoader = std::make_unique<TKivPlugInLoader>(kiv::UrlFolder(FOptions.ProjectFile), FPlugInLink.get());
             kiv::FileLoader = FLoader.get();
@@ -301,7 +321,7 @@ void TKivPlayerForm::StartUp()
         FPlayer->OnHide() = [this](TObject *) { Close(); };
         if (FOptions.WinMode == 3) {
             if (kiv::PlugInHost)
-                FPlayer->SetHostWindow(kiv::PlugInHost);
+                PlaceInHostWindow();
             else
                 FOptions.WinMode = 0;
         }

@@ -9,10 +9,13 @@
 #include "shell/StartOptions.h"
 #include "vcl/Forms.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <memory>
+
+struct THostMessage;
 
 class TKivPlayer;
 class TKivProjectTrees;
@@ -34,6 +37,10 @@ inline constexpr unsigned WM_KIV_PREVIEW_CLOSED = 1128;
 inline constexpr unsigned WM_KIV_PLUGIN_OPEN = 1425;
 inline constexpr unsigned WM_KIV_PLUGIN_CLOSED = 1426;
 inline constexpr unsigned WM_KIV_PLUGIN_CLOSE = 1427;
+// Window mode 3 (see platform/HostLink.h): the player names its window, the host answers with
+// its own; the host tells where its window lies on the screen.
+inline constexpr unsigned WM_KIV_PLUGIN_WINDOW = 1430;
+inline constexpr unsigned WM_KIV_HOST_MOVED = 1431;
 
 namespace kiv {
 
@@ -89,7 +96,9 @@ private:
     bool ActivateOtherInstance(const QString &Command);
     void ModuleFrameChanged(TKivFrame *Frame);
     void Fail(int Code);
-    qint64 HostMessage(unsigned Msg);
+    qint64 HostMessage(const THostMessage &Message);
+    // Window mode 3 under a plug-in host: the player's window goes into the host's.
+    void PlaceInHostWindow();
     void WriteLogHeader(QStringList &Lines) const;
 
     QStringList FArguments;
@@ -106,6 +115,7 @@ private:
     TKivInstanceServer FInstanceServer;
     std::unique_ptr<THostLink> FPlugInLink;
     std::unique_ptr<THostLink> FPreviewLink;
+    QPoint FHostOrigin; // where the plug-in host's window lies on the screen
     std::unique_ptr<TKivFileLoader> FLoader;
     bool FClosing = false;
 };

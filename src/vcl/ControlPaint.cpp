@@ -200,6 +200,35 @@ void PaintControlTo(TWinControl *Control, HDC DC, int X, int Y, bool PaintCopy, 
     finish();
 }
 
+void PaintControlToDC(TControl *Control, HDC DC, int X, int Y, bool GraphicChildrenOnly)
+{
+    if (!Control || !DC)
+        return;
+    if (auto *w = qobject_cast<TWinControl *>(Control)) {
+        PaintControlTo(w, DC, X, Y, true, GraphicChildrenOnly);
+        return;
+    }
+    // A window-less control: erase and paint in its own rectangle, in the paint-copy state.
+    const bool wasCopy = Control->FControlState.testFlag(csPaintCopy);
+    Control->FControlState |= csPaintCopy;
+    const int saved = DC->SaveState();
+    auto finish = [&] {
+        DC->RestoreState(saved);
+        if (!wasCopy)
+            Control->FControlState &= ~TControlState(csPaintCopy);
+    };
+    try {
+        DC->MoveOrigin(X, Y);
+        DC->IntersectClipRect(TRect(0, 0, Control->Width(), Control->Height()));
+        Control->Perform(WM_ERASEBKGND, WPARAM(DC), LPARAM(DC));
+        Control->Perform(WM_PAINT, WPARAM(DC));
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
 TBitmap *RenderControlToBitmap(TControl *Control)
 {
     if (!Control)
@@ -218,14 +247,7 @@ TBitmap *RenderControlToBitmap(TControl *Control)
             const int inset = w->Parent() ? w->NonClientInset() : 0;
             PaintControlTo(w, dc, -inset, -inset, true, false);
         } else {
-            // A window-less control paints with its parent's window-less children's protocol.
-            Control->FControlState |= csPaintCopy;
-            const int saved = dc->SaveState();
-            dc->IntersectClipRect(client);
-            Control->Perform(WM_ERASEBKGND, WPARAM(dc), LPARAM(dc));
-            Control->Perform(WM_PAINT, WPARAM(dc));
-            dc->RestoreState(saved);
-            Control->FControlState &= ~TControlState(csPaintCopy);
+            PaintControlToDC(Control, dc, 0, 0, false);
         }
         dc->FreeHandle();
     } catch (...) {

@@ -580,6 +580,7 @@ protected:
     friend class TWinControl;
     friend class TWindowHost;
     friend void PaintControlTo(TWinControl *, HDC, int, int, bool, bool);
+    friend void PaintControlToDC(TControl *, HDC, int, int, bool);
     friend TBitmap *RenderControlToBitmap(TControl *);
 
     TWinControl *FParent = nullptr;
@@ -842,6 +843,7 @@ protected:
     friend class TControl;
     friend class TWindowHost;
     friend void PaintControlTo(TWinControl *, HDC, int, int, bool, bool);
+    friend void PaintControlToDC(TControl *, HDC, int, int, bool);
     friend TBitmap *RenderControlToBitmap(TControl *);
 
     QList<TControl *> FControls;      // window-less children, back to front
@@ -964,6 +966,10 @@ void NoteControlLayoutChanged();
 // PaintCopy puts the controls in the paint-copy state; GraphicChildrenOnly paints only the
 // control's window-less children.
 void PaintControlTo(TWinControl *Control, HDC DC, int X, int Y, bool PaintCopy, bool GraphicChildrenOnly);
+// Paints any control into a device context at (X, Y) in the paint-copy state, where it lies: a
+// window-less control gets erase and paint, a windowed one PaintControlTo (GraphicChildrenOnly:
+// only its window-less children, for a see-through control over a background already painted).
+void PaintControlToDC(TControl *Control, HDC DC, int X, int Y, bool GraphicChildrenOnly);
 // A new bitmap of the control's client size with the control painted into it, or null.
 TBitmap *RenderControlToBitmap(TControl *Control);
 // Position of a control among its parent's children (-1 without a parent) and moving it there.

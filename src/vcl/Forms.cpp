@@ -835,21 +835,21 @@ void TScreen::SetCursors(int index, const QCursor &cursor)
 
 TForm *TScreen::Forms(int index) const
 {
-    return FForms.at(index);
+    return static_cast<TForm *>(FForms.at(index));
 }
 
 void TScreen::AddForm(TCustomForm *form)
 {
     if (!FCustomForms.contains(form))
         FCustomForms.append(form);
-    if (auto *f = qobject_cast<TForm *>(form); f && !FForms.contains(f))
-        FForms.append(f);
+    if (qobject_cast<TForm *>(form) && !FForms.contains(form))
+        FForms.append(form);
 }
 
 void TScreen::RemoveForm(TCustomForm *form)
 {
     FCustomForms.removeOne(form);
-    FForms.removeOne(static_cast<TForm *>(form));
+    FForms.removeOne(form);
 }
 
 TCustomForm *TScreen::ActiveForm() const

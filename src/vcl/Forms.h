@@ -479,7 +479,9 @@ private:
     TCursor FCursor = crDefault;
     bool FOverride = false;
     QList<TCustomForm *> FCustomForms;
-    QList<TForm *> FForms;
+    // Kept as the base type: a form leaves this list from its base destructor, when its TForm
+    // part is gone, and must not be cast down there.
+    QList<TCustomForm *> FForms;
 };
 
 // The program's application and screen objects (created on first use; Qt's application object

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -266,6 +267,55 @@ TEST_F(PlayerBatchTest, PlugInHostDeliversTheProjectFiles)
         if (m.Msg != 1424)
             messages << m.Msg;
     EXPECT_EQ(messages, QList<quint32>({1425u, 1426u}));
+}
+
+// Window mode 3 where the platform has no foreign windows (here: offscreen): the player names
+// its window, is told the host's, says why it cannot take it in, and plays as a window of its own.
+TEST_F(PlayerBatchTest, PlugInModeWithoutForeignWindowsPlaysOnItsOwn)
+{
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nSCREENSHOT Start X plug\r\n");
+    const quint64 hostId = quint64(QCoreApplication::applicationPid()) * 10 + 4;
+    const QString folder = FDir.path();
+    TestHost host(kiv::HostSocketPath(hostId), [&](TestHost &, const HostMessage &m) -> qint64 {
+        if (m.Msg == 1424) {
+            const QString local = m.Text.section(u';', 1);
+            QFile::remove(local);
+            return QFile::copy(folder + u'/' + m.Text.section(u';', 0, 0).section(u'/', -1), local) ? 0 : 1;
+        }
+        return m.Msg == 1430 ? 4242 : 0; // a window id the platform cannot take
+    });
+    const PlayerRun run = runPlayer(folder, {"http://server/kurs/Kurs.tpj", "3", QStringLiteral("/plugin:%1").arg(hostId),
+                                             "http://server/kurs/Kurs.tpp", "/preview:0", "Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    EXPECT_TRUE(run.Err.contains("nicht aufgenommen")) << qPrintable(run.Err);
+    EXPECT_EQ(shot("plug.bmp").size(), QSize(400, 300));
+    bool named = false;
+    for (const HostMessage &m : host.Received())
+        named = named || (m.Msg == 1430 && m.WParam != 0);
+    EXPECT_TRUE(named);
+}
+
+// Window mode 3 on a real X display: the player's window becomes a child of the host's window.
+// The host program (tests/plugin_host) checks the window tree itself.
+TEST_F(PlayerBatchTest, PlugInModeEmbedsThePlayerInTheHostWindow)
+{
+#ifndef KIV_PLUGIN_HOST_EXE
+    GTEST_SKIP() << "the host program needs the xcb library";
+#else
+    const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
+    if (xvfbRun.isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed";
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", FDir.path());
+    env.remove("QT_QPA_PLATFORM");
+    host.setProcessEnvironment(env);
+    host.setWorkingDirectory(FDir.path());
+    host.start(xvfbRun, {"-a", "-s", "-screen 0 1024x768x24", QStringLiteral(KIV_PLUGIN_HOST_EXE),
+                         QStringLiteral(KIVPLAYER_EXE), FDir.path()});
+    ASSERT_TRUE(host.waitForFinished(60000));
+    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().constData();
+#endif
 }
 
 TEST_F(PlayerBatchTest, AProjectAppendedToTheProgramStartsWithoutArguments)

@@ -2,6 +2,7 @@
 // control's size, and tptInherited values given to the item only for the time of painting.
 #include "objects/KivLibItems.h"
 #include "vcl/Controls.h"
+#include "vcl/ExtCtrls.h"
 #include "vcl/Graphics.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,14 @@ protected:
 
 private:
     TKivObject *FKivObject;
+};
+
+// The same, letting the page show through (a transparency object that is switched on).
+class TSeeThroughBox : public TColorBox, public IKivTransparent
+{
+public:
+    using TColorBox::TColorBox;
+    TTopTransObject *GetTransObject() override { return nullptr; }
 };
 
 QRgb pixel(TBitmap &bitmap, int x, int y)
@@ -109,3 +118,32 @@ TEST_F(LibPaint, NothingForAControlWithALibraryInstanceOrWithoutItem)
 }
 
 } // namespace
+
+// Over a background the caller painted already, a see-through item control adds only its
+// window-less children; without one it paints its own face too.
+TEST(LibPaintSeeThrough, BackgroundPaintedLeavesOnlyTheWindowlessChildren)
+{
+    TKivLibPage item;
+    auto *itemControl = new TSeeThroughBox();
+    itemControl->SetBounds(0, 0, 20, 10);
+    itemControl->SetColor(clRed);
+    auto *mark = new TShape(itemControl);
+    mark->SetParent(itemControl);
+    mark->SetBounds(5, 0, 5, 10);
+    mark->Brush()->SetColor(clLime);
+    mark->Pen()->SetStyle(psClear);
+    item.SetComponent(itemControl);
+    TColorBox control;
+    control.SetBounds(0, 0, 20, 10);
+    control.GetKivObject()->LinkLibraryItem(&item);
+
+    for (const bool backgroundPainted : {true, false}) {
+        TBitmap bitmap{20, 10};
+        bitmap.Canvas()->Brush()->SetColor(clWhite);
+        bitmap.Canvas()->FillRect(TRect(0, 0, 20, 10));
+        ASSERT_TRUE(PaintLibraryControl(&control, bitmap.Canvas(), backgroundPainted));
+        EXPECT_EQ(pixel(bitmap, 7, 5), green) << backgroundPainted;
+        EXPECT_EQ(pixel(bitmap, 1, 5), backgroundPainted ? white : red);
+        EXPECT_EQ(pixel(bitmap, 15, 5), backgroundPainted ? white : red);
+    }
+}

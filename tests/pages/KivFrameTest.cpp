@@ -68,6 +68,20 @@ public:
     static inline TKivDoneProc FDone;
 };
 
+// A windowed control with a tutorial object, as library control templates are.
+class TestLibBox : public TCustomControl, public IKivObjectHolder
+{
+    Q_OBJECT
+    Q_PROPERTY(TKivObject *KivObject READ GetKivObject WRITE SetKivObject)
+public:
+    explicit TestLibBox(TComponent *AOwner = nullptr) : TCustomControl(AOwner), FKivObject(TKivObject::CreateFor(this)) {}
+    TKivObject *GetKivObject() const override { return FKivObject; }
+    void SetKivObject(TKivObject *Value) override { FKivObject->Assign(Value); }
+
+private:
+    TKivObject *FKivObject;
+};
+
 namespace {
 
 class FrameTest : public ::testing::Test
@@ -76,6 +90,7 @@ protected:
     void SetUp() override
     {
         RegisterClass<TestWaitingStep>();
+        RegisterClass<TestLibBox>();
         TestWaitingStep::Runs = 0;
         FForm = new TForm(nullptr);
         FForm->SetBounds(0, 0, 1100, 800);
@@ -560,6 +575,76 @@ TEST_F(FrameTest, PagesBuiltOnLibraryPagesGetTheirControlsBelowTheirOwn)
     // The template and the tree page stay as they were.
     EXPECT_EQ(heading->Parent(), templatePage);
     EXPECT_EQ(page->ControlCount(), 1);
+}
+
+// A control built on a library control: the template's children become the control's, and the
+// control's inherited values reach its instance while it is built, but never the template.
+TEST_F(FrameTest, LibraryControlsGetTheirInstanceWithTheControlsInheritedValues)
+{
+    TKivLibraries libraries(nullptr, nullptr);
+    TKivLibrary *library = libraries.OpenLibrary(QString(), true);
+    ASSERT_NE(library, nullptr);
+    auto *item = new TKivLibControl(library);
+    item->SetKivName("Dialograhmen");
+    auto *box = new TestLibBox();
+    box->SetName("Rahmen");
+    box->SetBounds(0, 0, 100, 60);
+    box->SetColor(clRed);
+    auto *button = new TShape(box);
+    button->SetName("Knopf");
+    button->SetBounds(10, 10, 30, 20);
+    button->SetParent(box);
+    item->SetComponent(box); // the item keeps a copy on its holder page and frees this one
+    auto *itemControl = qobject_cast<TestLibBox *>(item->GetComponent());
+    ASSERT_NE(itemControl, nullptr);
+    // The template's colour is a linked property that controls built on it may inherit.
+    TKivProperty *linked = itemControl->GetKivObject()->Props()->Add();
+    linked->SetPropType(tptLink);
+    linked->SetPropID(7);
+    linked->SetLinkComp(itemControl);
+    linked->SetLinkPropName("Color");
+    library->ItemList().append({item, QString()});
+
+    TKivPage *page = addPage("Seite");
+    auto *control = addControl<TestLibBox>(page, "Fenster", 50, 40);
+    control->SetBounds(50, 40, 200, 120);
+    control->GetKivObject()->LinkLibraryItem(item);
+    TKivProperty *own = control->GetKivObject()->Props()->Add();
+    own->SetPropType(tptInherited);
+    own->SetPropID(7);
+    own->SetValue(int(clLime));
+
+    ASSERT_TRUE(show(page));
+    auto *shown = qobject_cast<TestLibBox *>(FFrame->PageInstance()->FindComponent("Fenster"));
+    ASSERT_NE(shown, nullptr);
+    auto *holder = qobject_cast<TKivPage *>(shown->GetKivObject()->LibInstance());
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(holder->ControlCount(), 1);
+    auto *instance = qobject_cast<TestLibBox *>(holder->Controls(0));
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->Color(), clLime); // the control's value was used
+    EXPECT_EQ(instance->Width(), 200);    // at the control's size
+    // The template's children lie on the shown control.
+    ASSERT_EQ(shown->ControlCount(), 1);
+    EXPECT_EQ(shown->Controls(0)->Name(), "Knopf");
+
+    // Nothing leaked into the library or the tree page.
+    EXPECT_EQ(itemControl->Color(), clRed);
+    EXPECT_EQ(itemControl->Width(), 100);
+    EXPECT_EQ(itemControl->ControlCount(), 1);
+    EXPECT_EQ(control->ControlCount(), 0);
+    EXPECT_EQ(control->GetKivObject()->LibInstance(), nullptr);
+
+    // A second build gets the value again (it was not lost with the first).
+    own->SetValue(int(clBlue));
+    ASSERT_TRUE(show(addPage("Andere")));
+    ASSERT_TRUE(show(page));
+    shown = qobject_cast<TestLibBox *>(FFrame->PageInstance()->FindComponent("Fenster"));
+    ASSERT_NE(shown, nullptr);
+    holder = qobject_cast<TKivPage *>(shown->GetKivObject()->LibInstance());
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(qobject_cast<TestLibBox *>(holder->Controls(0))->Color(), clBlue);
+    EXPECT_EQ(itemControl->Color(), clRed);
 }
 
 #include "KivFrameTest.moc"

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -256,7 +257,9 @@ TEST(Bitmap, SavesWindowsBitmapsThroughATemporaryName)
 {
     TBitmap b(3, 2);
     b.Canvas()->SetPixel(1, 1, clRed);
-    const QString path = QDir::tempPath() + QStringLiteral("/kiv_bitmap_test.bmp");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("bitmap.bmp"));
     b.SaveToFile(path);
     TBitmap back;
     back.LoadFromFile(path);
