@@ -2,6 +2,8 @@
 
 #include "platform/Registry.h"
 #include "common/StartState.h"
+#include "vcl/Graphics.h"
+#include "vcl/GraphicsColors.h"
 #include "vcl/SafeSave.h"
 #include "vcl/SysUtils.h"
 #include "vcl/Windows1252.h"
@@ -542,6 +544,20 @@ QString DebugLogFileName()
             log.fileName.clear();
     }
     return log.fileName;
+}
+
+QString FontText(const TFont *font)
+{
+    if (!font)
+        return QString();
+    QString text = font->Name() + u',' + QString::number(font->Size()) + u',' + ColorToString(font->Color());
+    const TFontStyles styles = font->Style();
+    static const std::pair<TFontStyle, const char *> names[] = {
+        {fsBold, "Bold"}, {fsItalic, "Italic"}, {fsUnderline, "Underline"}, {fsStrikeOut, "StrikeOut"}};
+    for (const auto &[style, name] : names)
+        if (styles.testFlag(style))
+            text += u',' + QLatin1StringView(name);
+    return text;
 }
 
 void ResetDebugLog()

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class QObject;
+class TFont;
 
 namespace kiv {
 
@@ -120,6 +121,11 @@ QString SectionValue(const QStringList &lines, const QString &section, const QSt
 constexpr int DesignPixelsPerInch = 96;
 // A size designed for 96 dpi at the given screen dpi: size * 96 / dpi (integer division).
 int ScaleToScreen(int size, int pixelsPerInch = DesignPixelsPerInch);
+
+// A font as one line of text: name, size and colour name ("clRed", "$00804020"), joined by ",",
+// then ",Bold", ",Italic", ",Underline", ",StrikeOut" for each style the font has, in that
+// order. Empty without a font.
+QString FontText(const TFont *font);
 
 // ---- Debug log ----
 

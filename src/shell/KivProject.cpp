@@ -3,6 +3,7 @@
 #include "common/StartState.h"
 #include "shell/AutoPlayRun.h"
 #include "common/TTools.h"
+#include "objects/ValueSubstitution.h"
 #include "vcl/BmpCodec.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Dialogs.h"
@@ -55,6 +56,10 @@ TKivProject::TKivProject(TComponent *AOwner)
         if (TKivProject *project = Current())
             project->ApplyDefaults(Target, Prefix);
     });
+    SetProjectDefaultSource([](const QString &Name) {
+        TKivProject *project = Current();
+        return project ? project->GetDefault(Name) : QString();
+    });
 }
 
 TKivProject::~TKivProject()
@@ -62,6 +67,7 @@ TKivProject::~TKivProject()
     if (currentProject() == this) {
         SetProjectAudioModeSource({});
         TKivFrame::SetDefaultsHook({});
+        SetProjectDefaultSource({});
     }
 }
 
