@@ -1,6 +1,9 @@
-// Loading a project's page tree of 5,000 pages (each with a few controls linked to library items)
-// together with one library of 500 items, as the player does at start: open the library, load the
-// tree into its invisible tree. Target: under half a second.
+// The stream and tree machinery on a large tree file: 5,000 page nodes (each with a few controls
+// linked to library items) and one library of 500 items, opened and loaded into the invisible
+// trees the way the player's start does. The pages and controls are small stand-in classes
+// registered under the page class's name, not the player's own pages and controls: this measures
+// reading, class lookup, item linking and tree building, not what constructing real controls
+// costs. Target: under half a second.
 #include "objects/KivLibraries.h"
 #include "objects/KivProjectTree.h"
 #include "projectfiles/KivStream.h"
@@ -164,7 +167,7 @@ struct Files
     }
 };
 
-void BM_LoadProjectTreeAndLibrary(benchmark::State &state)
+void BM_LoadTreeFileOfStandInPagesAndLibrary(benchmark::State &state)
 {
     static Files files;
     TDialogRecorder recorder;
@@ -185,7 +188,7 @@ void BM_LoadProjectTreeAndLibrary(benchmark::State &state)
     if (!recorder.Boxes().isEmpty())
         state.SkipWithError(recorder.Boxes().first().Text.toUtf8().constData());
 }
-BENCHMARK(BM_LoadProjectTreeAndLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadTreeFileOfStandInPagesAndLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

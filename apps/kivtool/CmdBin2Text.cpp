@@ -5,8 +5,6 @@
 #include "projectfiles/KivStream.h"
 #include "vcl/ObjectText.h"
 
-#include <cstdio>
-
 static int runBin2Text(const QStringList &args)
 {
     if (args.size() != 1) {
@@ -21,7 +19,7 @@ static int runBin2Text(const QStringList &args)
         if (bytes.Empty)
             return 0;
         const QByteArray text = ObjectBinaryToText(StripVersionHeader(bytes.Stream));
-        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+        kivtool::outBytes(text);
         return 0;
     } catch (const Exception &e) {
         kivtool::err(QStringLiteral("kivtool: %1: %2\n").arg(args.first(), e.Message()));

@@ -83,8 +83,8 @@ static int runBundle(const QStringList &args)
     if (!kiv::AppendPayload(out, positional, trailer, error))
         return kivtool::Fail(error.isEmpty() ? kivtool::NotWritten(target) : error);
     out.close();
-    if (!kivtool::SaveFile(target, bundle))
-        return kivtool::Fail(kivtool::NotWritten(target));
+    if (const int status = kivtool::SaveFile(target, bundle))
+        return status;
     QFile::setPermissions(target, playerFile.permissions());
     return 0;
 }

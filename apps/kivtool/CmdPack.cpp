@@ -19,9 +19,9 @@ static int runPack(const QStringList &args)
     QByteArray packed;
     QBuffer out(&packed);
     out.open(QIODevice::WriteOnly);
-    if (!kiv::PackBlocks(in, out) || !kivtool::SaveFile(args.at(1), packed))
+    if (!kiv::PackBlocks(in, out))
         return kivtool::Fail(kivtool::NotWritten(args.at(1)));
-    return 0;
+    return kivtool::SaveFile(args.at(1), packed);
 }
 
 KIVTOOL_COMMAND(pack, "pack IN OUT", "any file to a compressed (TUCL) file, as the authoring tool writes them", runPack)

@@ -28,9 +28,7 @@ static int getEntry(const QString &exe, const QString &name, const QString &targ
     QByteArray content;
     if (!UnpackedContent(stream, content))
         return kivtool::Fail(kivtool::NotDecompressed(name));
-    if (!kivtool::SaveFile(target, content))
-        return kivtool::Fail(kivtool::NotWritten(target));
-    return 0;
+    return kivtool::SaveFile(target, content);
 }
 
 static int runPayload(const QStringList &args)

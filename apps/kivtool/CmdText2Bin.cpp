@@ -25,7 +25,7 @@ static int runText2Bin(const QStringList &args)
     }
     if (block)
         binary = MakeComponentBlock(binary);
-    return kivtool::SaveFile(files.at(1), binary) ? 0 : kivtool::Fail(kivtool::NotWritten(files.at(1)));
+    return kivtool::SaveFile(files.at(1), binary);
 }
 
 KIVTOOL_COMMAND(text2bin, "text2bin IN OUT [--block]",

@@ -18,9 +18,7 @@ static int runUnpack(const QStringList &args)
     QByteArray content;
     if (!UnpackedContent(in, content))
         return kivtool::Fail(kivtool::NotDecompressed(args.at(0)));
-    if (!kivtool::SaveFile(args.at(1), content))
-        return kivtool::Fail(kivtool::NotWritten(args.at(1)));
-    return 0;
+    return kivtool::SaveFile(args.at(1), content);
 }
 
 KIVTOOL_COMMAND(unpack, "unpack IN OUT", "a compressed (TUCL) file to its plain content; a plain file is copied", runUnpack)

@@ -24,9 +24,14 @@ struct Registrar {
     Registrar(const QString &name, Command command) { commands()[name] = std::move(command); }
 };
 
-// Writes to standard output / standard error as UTF-8.
+// Writes to standard output / standard error as UTF-8 (outBytes: exactly these bytes).
 void out(const QString &text);
+void outBytes(const QByteArray &bytes);
 void err(const QString &text);
+
+// The exit status once everything is printed: a command's result that never reached standard
+// output (a full disk, a closed pipe) is a failure, reported on standard error.
+int FinishOutput(int status);
 
 } // namespace kivtool
 

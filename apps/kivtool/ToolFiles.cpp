@@ -2,8 +2,9 @@
 
 #include "KivToolCommand.h"
 
+#include "common/TTools.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 namespace kivtool {
 
@@ -37,10 +38,12 @@ bool LoadFile(const QString &path, QByteArray &data)
     return true;
 }
 
-bool SaveFile(const QString &path, const QByteArray &data)
+int SaveFile(const QString &path, const QByteArray &data)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+    QString reason;
+    if (kiv::WriteFileData(path, data, &reason))
+        return 0;
+    return Fail(QStringLiteral("%1 (%2)").arg(NotWritten(path), reason));
 }
 
 } // namespace kivtool

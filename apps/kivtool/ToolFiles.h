@@ -16,7 +16,8 @@ int Fail(const QString &message);
 // Reads a whole file; false when it cannot be read.
 bool LoadFile(const QString &path, QByteArray &data);
 
-// Writes under a temporary name and renames, so that OUT is either whole or untouched.
-bool SaveFile(const QString &path, const QByteArray &data);
+// Saves the bytes the safe way (kiv::WriteFileData); returns exit status 0, or 1 after saying
+// on standard error which file failed and why.
+int SaveFile(const QString &path, const QByteArray &data);
 
 } // namespace kivtool

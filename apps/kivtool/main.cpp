@@ -3,7 +3,9 @@
 #include "vcl/SysUtils.h"
 
 #include <QApplication>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace kivtool {
 
@@ -15,8 +17,23 @@ std::map<QString, Command> &commands()
 
 void out(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
+    outBytes(text.toUtf8());
+}
+
+void outBytes(const QByteArray &bytes)
+{
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+int FinishOutput(int status)
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return status;
+    const int error = errno;
+    err(QStringLiteral("kivtool: Die Ausgabe konnte nicht geschrieben werden (%1)\n")
+            .arg(QString::fromLocal8Bit(std::strerror(error ? error : EIO))));
+    return status ? status : 1;
 }
 
 void err(const QString &text)
@@ -49,11 +66,11 @@ int main(int argc, char **argv)
     QStringList args = QApplication::arguments().mid(1);
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         printHelp();
-        return args.isEmpty() ? 2 : 0;
+        return kivtool::FinishOutput(args.isEmpty() ? 2 : 0);
     }
     if (args.first() == QLatin1String("--version")) {
         kivtool::out(QStringLiteral("kivtool " KIV_VERSION "\n"));
-        return 0;
+        return kivtool::FinishOutput(0);
     }
     const QString name = args.takeFirst();
     const auto it = kivtool::commands().find(name);
@@ -62,12 +79,13 @@ int main(int argc, char **argv)
         return 2;
     }
     // A command that meets a file it cannot read reports it; nothing ends in an abort.
+    int status = 1;
     try {
-        return it->second.run(args);
+        status = it->second.run(args);
     } catch (const Exception &e) {
         kivtool::err(QStringLiteral("kivtool %1: %2\n").arg(name, e.Message()));
     } catch (const std::exception &e) {
         kivtool::err(QStringLiteral("kivtool %1: %2\n").arg(name, QString::fromLocal8Bit(e.what())));
     }
-    return 1;
+    return kivtool::FinishOutput(status);
 }

@@ -1,5 +1,7 @@
 #include "authoring/ProjectBuild.h"
 
+#include "authoring/StagingFolder.h"
+
 #include "objects/KivLibraries.h"
 #include "objects/KivProjectTree.h"
 #include "projectfiles/UclBlocks.h"
@@ -259,6 +261,12 @@ bool TBuilder::Collect()
 bool TBuilder::Write(const QString &OutDir, bool Pack)
 {
     const QString out = QDir(OutDir).absolutePath();
+    TStagingFolder stage;
+    QString reason;
+    if (!stage.Create(out, reason)) {
+        error(OutDir, 0, QStringLiteral("Der Ausgabeordner kann nicht angelegt werden: %1").arg(reason));
+        return false;
+    }
     if (Pack) {
         for (const auto &[re, where] : std::as_const(FPackPatterns)) {
             const bool matches = std::any_of(FOutputs.cbegin(), FOutputs.cend(), [&re](const TOutput &o) { return re.match(o.Name).hasMatch(); });
@@ -283,11 +291,16 @@ bool TBuilder::Write(const QString &OutDir, bool Pack)
             }
             data = compressed;
         }
-        const QString path = out + QLatin1Char('/') + output.Name;
-        if (!QDir().mkpath(QFileInfo(path).path()) || !WriteFileData(path, data)) {
-            error(output.Source, 0, QStringLiteral("Datei \"%1\" konnte nicht geschrieben werden!").arg(path));
+        const QString path = stage.Path() + QLatin1Char('/') + output.Name;
+        reason = QStringLiteral("Ordner nicht angelegt");
+        if (!QDir().mkpath(QFileInfo(path).path()) || !WriteFileData(path, data, &reason)) {
+            error(output.Source, 0, QStringLiteral("Datei \"%1\" konnte nicht geschrieben werden! (%2)").arg(out + QLatin1Char('/') + output.Name, reason));
             return false;
         }
+    }
+    if (!stage.MoveIntoPlace(reason)) {
+        error(OutDir, 0, QStringLiteral("Die Ausgabe konnte nicht an ihren Platz gebracht werden: %1").arg(reason));
+        return false;
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "authoring/ProjectExtract.h"
 
+#include "authoring/StagingFolder.h"
+
 #include "objects/KivLibraries.h"
 #include "objects/KivProjectTree.h"
 #include "projectfiles/KivLoader.h"
@@ -59,16 +61,20 @@ private:
 
     bool listFolder(const QString &Folder);
     bool openExecutable(const QString &Path);
-    // Writes a file below the source folder; false (reported) when that fails.
+    // Writes a file below the source folder (staged); false (reported, and remembered: the run
+    // fails) when that fails.
     bool write(const QString &RelName, const QByteArray &Data);
     bool writeAsset(const QString &RelName, const QByteArray &Data, bool Packed);
     // The name of a new component file in Folder: Base made unique there, with Ext.
     QString componentFileName(QSet<QString> &Used, const QString &Base, const QString &Fallback, bool Binary);
+    // False when the file is no tree (library) to convert: it goes to assets unchanged.
     bool extractTree(const QString &RelName, const QByteArray &Data);
     bool extractLibrary(const QString &RelName, const QByteArray &Data);
     void checkLibraries(const QByteArray &ProjectFile);
 
     QString FOut;
+    TStagingFolder FStage; // everything is written here first, moved to FOut at the end
+    bool FWriteFailed = false;
     TSourceMessages &FMessages;
     TProjectInput FInput;
     QSet<QString> FWritten; // case-folded relative names
@@ -194,9 +200,11 @@ bool TExtractor::Open(const QString &ProjectFile)
 bool TExtractor::write(const QString &RelName, const QByteArray &Data)
 {
     FWritten.insert(RelName.toCaseFolded());
-    const QString path = FOut + QLatin1Char('/') + RelName;
-    if (!QDir().mkpath(QFileInfo(path).path()) || !WriteFileData(path, Data)) {
-        error(RelName, QStringLiteral("Datei \"%1\" konnte nicht geschrieben werden!").arg(path));
+    const QString path = FStage.Path() + QLatin1Char('/') + RelName;
+    QString reason = QStringLiteral("Ordner nicht angelegt");
+    if (!QDir().mkpath(QFileInfo(path).path()) || !WriteFileData(path, Data, &reason)) {
+        error(RelName, QStringLiteral("Datei \"%1\" konnte nicht geschrieben werden! (%2)").arg(FOut + QLatin1Char('/') + RelName, reason));
+        FWriteFailed = true;
         return false;
     }
     return true;
@@ -238,7 +246,6 @@ bool TExtractor::extractTree(const QString &RelName, const QByteArray &Data)
         return false;
     }
     QSet<QString> used;
-    bool ok = true;
     auto convert = [&](auto &self, const QList<TKivTreeFileNode> &in, QList<TTreeIndexNode> &out, const QString &path) -> void {
         for (const TKivTreeFileNode &node : in) {
             TTreeIndexNode index;
@@ -251,7 +258,7 @@ bool TExtractor::extractTree(const QString &RelName, const QByteArray &Data)
                 const QString name = componentFileName(used, node.Caption, QStringLiteral("Knoten"), file.Binary);
                 index.File = QFileInfo(folder).fileName() + QLatin1Char('/') + name;
                 index.Version = file.Binary ? SourceStreamVersion : file.Version;
-                ok = write(folder + QLatin1Char('/') + name, file.Data) && ok;
+                write(folder + QLatin1Char('/') + name, file.Data);
             }
             self(self, node.Children, index.Children, nodePath);
             out.append(std::move(index));
@@ -259,7 +266,8 @@ bool TExtractor::extractTree(const QString &RelName, const QByteArray &Data)
     };
     QList<TTreeIndexNode> index;
     convert(convert, nodes, index, QString());
-    return write(indexName, TreeIndexText(index).toUtf8()) && ok;
+    write(indexName, TreeIndexText(index).toUtf8());
+    return true;
 }
 
 bool TExtractor::extractLibrary(const QString &RelName, const QByteArray &Data)
@@ -287,16 +295,17 @@ bool TExtractor::extractLibrary(const QString &RelName, const QByteArray &Data)
         warning(RelName, QStringLiteral("Die Bibliothekskomponente lässt sich nicht als Text schreiben und bleibt binär"));
     const QString ownName = componentFileName(used, QStringLiteral("Library"), QString(), own.Binary);
     index.LibraryFile = folderRef + ownName;
-    bool ok = write(folder + QLatin1Char('/') + ownName, own.Data);
+    write(folder + QLatin1Char('/') + ownName, own.Data);
     for (const TKivLibraryFile::TItem &item : std::as_const(library.Items)) {
         const TComponentFile file = ItemFile(item.Components);
         if (file.Binary)
             warning(RelName, QStringLiteral("Vorlage \"%1\": lässt sich nicht als Text schreiben und bleibt binär").arg(file.Name));
         const QString name = componentFileName(used, file.Name, QStringLiteral("Vorlage"), file.Binary);
         index.Items.append(TLibraryIndex::TItem{item.Folder, folderRef + name, file.Binary ? SourceStreamVersion : file.Version, 0});
-        ok = write(folder + QLatin1Char('/') + name, file.Data) && ok;
+        write(folder + QLatin1Char('/') + name, file.Data);
     }
-    return write(indexName, LibraryIndexText(index).toUtf8()) && ok;
+    write(indexName, LibraryIndexText(index).toUtf8());
+    return true;
 }
 
 void TExtractor::checkLibraries(const QByteArray &ProjectFile)
@@ -325,11 +334,12 @@ bool TExtractor::Run()
         error(FOut, QStringLiteral("Der Zielordner ist nicht leer"));
         return false;
     }
-    if (!QDir().mkpath(FOut)) {
-        error(FOut, QStringLiteral("Der Zielordner kann nicht angelegt werden"));
+    FOut = QFileInfo(FOut).absoluteFilePath();
+    QString reason;
+    if (!FStage.Create(FOut, reason)) {
+        error(FOut, QStringLiteral("Der Zielordner kann nicht angelegt werden: %1").arg(reason));
         return false;
     }
-    FOut = QFileInfo(FOut).absoluteFilePath();
     bool ok = true;
     for (const QString &rel : std::as_const(FInput.Names)) {
         QByteArray stored;
@@ -372,7 +382,14 @@ bool TExtractor::Run()
         ok = write(FInput.StartOptionsName, FInput.StartOptions) && ok;
     if (!FPacked.isEmpty())
         ok = write(QStringLiteral("pack.list"), (FPacked.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) && ok;
-    return ok;
+    // A failed write anywhere leaves the target as it was: the staged files go away.
+    if (!ok || FWriteFailed)
+        return false;
+    if (!FStage.MoveIntoPlace(reason)) {
+        error(FOut, QStringLiteral("Die Quellen konnten nicht an ihren Platz gebracht werden: %1").arg(reason));
+        return false;
+    }
+    return true;
 }
 
 } // namespace

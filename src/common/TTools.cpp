@@ -2,6 +2,9 @@
 
 #include "platform/Registry.h"
 #include "common/StartState.h"
+#include "vcl/Graphics.h"
+#include "vcl/GraphicsColors.h"
+#include "vcl/SafeSave.h"
 #include "vcl/SysUtils.h"
 #include "vcl/Windows1252.h"
 
@@ -13,7 +16,6 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QProcessEnvironment>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QVariant>
@@ -265,18 +267,9 @@ QString ReadFileText(const QString &fileName)
     return DecodeAnsi(ReadFileData(fileName));
 }
 
-bool WriteFileData(const QString &fileName, const QByteArray &data)
+bool WriteFileData(const QString &fileName, const QByteArray &data, QString *reason)
 {
-    if (fileName.isEmpty())
-        return false;
-    QSaveFile file(ToLocalSeparators(fileName));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SaveFileBytes(ToLocalSeparators(fileName), data, reason);
 }
 
 bool WriteFileText(const QString &fileName, const QString &text)
@@ -551,6 +544,20 @@ QString DebugLogFileName()
             log.fileName.clear();
     }
     return log.fileName;
+}
+
+QString FontText(const TFont *font)
+{
+    if (!font)
+        return QString();
+    QString text = font->Name() + u',' + QString::number(font->Size()) + u',' + ColorToString(font->Color());
+    const TFontStyles styles = font->Style();
+    static const std::pair<TFontStyle, const char *> names[] = {
+        {fsBold, "Bold"}, {fsItalic, "Italic"}, {fsUnderline, "Underline"}, {fsStrikeOut, "StrikeOut"}};
+    for (const auto &[style, name] : names)
+        if (styles.testFlag(style))
+            text += u',' + QLatin1StringView(name);
+    return text;
 }
 
 void ResetDebugLog()

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class QObject;
+class TFont;
 
 namespace kiv {
 
@@ -43,10 +44,10 @@ QString ReadFileText(const QString &fileName);
 QByteArray ReadFileData(const QString &fileName);
 
 // Creates or replaces the file with exactly the text's bytes (Windows-1252) or the given
-// bytes. Writes a temporary file in the same folder and renames it over the target, so the
-// old file stays intact when anything fails.
+// bytes, the safe way of SaveFileBytes: the old file stays intact when anything fails, and a
+// device or a link at the name is written through, never replaced. Reason says why it failed.
 bool WriteFileText(const QString &fileName, const QString &text);
-bool WriteFileData(const QString &fileName, const QByteArray &data);
+bool WriteFileData(const QString &fileName, const QByteArray &data, QString *reason = nullptr);
 
 // keyPath = root name ("HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
 // "HKEY_USERS", any case), "\", sub-key path. Empty for another root or a missing value.
@@ -120,6 +121,11 @@ QString SectionValue(const QStringList &lines, const QString &section, const QSt
 constexpr int DesignPixelsPerInch = 96;
 // A size designed for 96 dpi at the given screen dpi: size * 96 / dpi (integer division).
 int ScaleToScreen(int size, int pixelsPerInch = DesignPixelsPerInch);
+
+// A font as one line of text: name, size and colour name ("clRed", "$00804020"), joined by ",",
+// then ",Bold", ",Italic", ",Underline", ",StrikeOut" for each style the font has, in that
+// order. Empty without a font.
+QString FontText(const TFont *font);
 
 // ---- Debug log ----
 

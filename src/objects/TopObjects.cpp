@@ -81,6 +81,18 @@ void TPersistentList::Clear()
     qDeleteAll(items);
 }
 
+int TPersistentList::IndexOf(const TPersistent *Item) const
+{
+    return int(FItems.indexOf(const_cast<TPersistent *>(Item)));
+}
+
+void TPersistentList::Move(int CurIndex, int NewIndex)
+{
+    Items(CurIndex);
+    Items(NewIndex);
+    FItems.move(CurIndex, NewIndex);
+}
+
 bool TPersistentList::ReadError(TReader *, const QString &Message)
 {
     MessageDlg(Message, mtError, mbOK);

@@ -74,6 +74,10 @@ public:
     void Delete(int Index);
     void Replace(int Index, TPersistent *Item);
     void Clear();
+    // Position of the item, -1 when it is not in the list.
+    int IndexOf(const TPersistent *Item) const;
+    // Moves the item at CurIndex to NewIndex (both must be valid).
+    void Move(int CurIndex, int NewIndex);
 
     TPersistentClass DefaultItemClass() const { return FDefaultItemClass; }
     void SetDefaultItemClass(TPersistentClass value) { FDefaultItemClass = value; }

@@ -1,6 +1,7 @@
 #include "KivContainer.h"
 
 #include "objects/KivLibItems.h"
+#include "objects/ValueSubstitution.h"
 #include "pages/KivFrame.h"
 #include "common/StartState.h"
 #include "common/TTools.h"
@@ -19,6 +20,11 @@ constexpr int MaxLinkDepth = 64;
 const bool pageResolverInstalled = [] {
     SetActionPageResolver([](TComponent *Component) -> TComponent * {
         return GetParentPage(qobject_cast<TControl *>(Component));
+    });
+    // Value substitution reaches the page's tree node ("{=PAGECAPTION}").
+    SetPageNodeSource([](TComponent *Page) -> TTreeNode * {
+        auto *page = qobject_cast<TKivBasePage *>(Page);
+        return page ? page->GetNode() : nullptr;
     });
     return true;
 }();

@@ -5,6 +5,7 @@
 #include "platform/HostLink.h"
 #include "platform/HttpClient.h"
 #include "common/TTools.h"
+#include "vcl/SafeSave.h"
 #include "vcl/Windows1252.h"
 
 #include <QBuffer>
@@ -49,17 +50,10 @@ private:
 
 using kiv::FilePart;
 
-// Writes under a temporary name and renames, so that a file in the folder is always whole.
-// These are throw-away copies: unlike QSaveFile, no wait for the disk.
+// A file in the folder is always whole. These are throw-away copies: no wait for the disk.
 bool ReplaceFile(const QString &fileName, const QByteArray &content)
 {
-    QTemporaryFile file(fileName + QStringLiteral(".XXXXXX"));
-    if (!file.open() || file.write(content) != content.size() || !file.flush())
-        return false;
-    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(fileName).constData()) != 0)
-        return false;
-    file.setAutoRemove(false);
-    return true;
+    return kiv::SaveFileBytes(fileName, content, nullptr, kiv::TSaveSync::NoWait);
 }
 
 QString DownloadFailed(const QString &remote)

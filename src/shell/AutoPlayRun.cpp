@@ -522,9 +522,10 @@ void TAutoPlayRun::Type(const QString &Text)
 
 void TAutoPlayRun::WriteScreenshot(const QString &FileName)
 {
-    const QString written = FPlayer->WriteScreenshot(FileName);
+    QString reason;
+    const QString written = FPlayer->WriteScreenshot(FileName, &reason);
     if (written.isEmpty()) {
-        Fail(QStringLiteral("das Bild \"%1\" lässt sich nicht schreiben").arg(FileName));
+        Fail(QStringLiteral("das Bild \"%1\" lässt sich nicht schreiben (%2)").arg(FileName, reason));
         return;
     }
     FWritten << written;

@@ -3,6 +3,7 @@
 #include "common/StartState.h"
 #include "shell/AutoPlayRun.h"
 #include "common/TTools.h"
+#include "objects/ValueSubstitution.h"
 #include "vcl/BmpCodec.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Dialogs.h"
@@ -11,6 +12,8 @@
 #include "vcl/WindowHost.h"
 
 #include <QPointer>
+
+#include <cstdio>
 
 namespace {
 
@@ -53,6 +56,10 @@ TKivProject::TKivProject(TComponent *AOwner)
         if (TKivProject *project = Current())
             project->ApplyDefaults(Target, Prefix);
     });
+    SetProjectDefaultSource([](const QString &Name) {
+        TKivProject *project = Current();
+        return project ? project->GetDefault(Name) : QString();
+    });
 }
 
 TKivProject::~TKivProject()
@@ -60,6 +67,7 @@ TKivProject::~TKivProject()
     if (currentProject() == this) {
         SetProjectAudioModeSource({});
         TKivFrame::SetDefaultsHook({});
+        SetProjectDefaultSource({});
     }
 }
 
@@ -365,11 +373,11 @@ TKivPage *TKivPlayer::FindPage(const QString &Name) const
     return page;
 }
 
-QString TKivPlayer::WriteScreenshot(const QString &FileName)
+QString TKivPlayer::WriteScreenshot(const QString &FileName, QString *Reason)
 {
     const QImage shot = Screenshot();
     const QString target = kiv::ChangeExt(kiv::ToLocalSeparators(FileName), QStringLiteral(".bmp"));
-    if (!kiv::WriteFileData(target, kiv::encodeBmp(shot.convertToFormat(QImage::Format_RGB32))))
+    if (!kiv::WriteFileData(target, kiv::encodeBmp(shot.convertToFormat(QImage::Format_RGB32)), Reason))
         return {};
     return target;
 }
@@ -391,6 +399,7 @@ bool TKivPlayer::AutoPlay(const QStringList &Values, const QString &Section, TKi
         FAutoPlayError = run.Error();
         return done;
     }
+    bool allWritten = true;
     const QStringList kept = Values;
     const QStringList saved = kiv::StartValues;
     for (const TAutoPlayCommand &command : std::as_const(script.Commands)) {
@@ -408,12 +417,21 @@ bool TKivPlayer::AutoPlay(const QStringList &Values, const QString &Section, TKi
                 Host()->PaintDirty();
             Application->ProcessMessages();
         }
-        const QString written = WriteScreenshot(command.File);
-        if (!written.isEmpty())
+        QString reason;
+        const QString written = WriteScreenshot(command.File, &reason);
+        if (!written.isEmpty()) {
             FAutoPlayFiles << written;
+        } else {
+            // A batch run has no one to show a box to: the picture that is missing is named where
+            // the caller looks, and the run fails.
+            const QString target = kiv::ChangeExt(kiv::ToLocalSeparators(command.File), QStringLiteral(".bmp"));
+            std::fprintf(stderr, "SCREENSHOT: Datei \"%s\" konnte nicht geschrieben werden! (%s)\n", qPrintable(target),
+                         qPrintable(reason));
+            allWritten = false;
+        }
     }
     kiv::StartValues = saved;
-    return true;
+    return allWritten;
 }
 
 KIV_REGISTER_CLASSES(TKivProject)

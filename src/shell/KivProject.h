@@ -141,8 +141,8 @@ public:
     // The page of the project tree with that name (or "PID:" id), or null.
     TKivPage *FindPage(const QString &Name) const;
     // Writes Screenshot() as a BMP file (the name gets the extension ".bmp"); the file written,
-    // or empty when it could not be written.
-    QString WriteScreenshot(const QString &FileName);
+    // or empty when it could not be written (Reason then says why).
+    QString WriteScreenshot(const QString &FileName, QString *Reason = nullptr);
 
     bool IsShortCut(TMessage &Message) override;
     void Dispatch(TMessage &Message) override;

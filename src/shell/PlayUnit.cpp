@@ -354,7 +354,9 @@ void TKivPlayerForm::StartUp()
         // 17. the batch run.
         if (startFunc == QLatin1String("AUTOPLAY")) {
             if (!FPlayer->AutoPlay(kiv::StartValues, QStringLiteral("AutoPlay"), start)) {
-                std::fprintf(stderr, "AutoPlay: %s\n", qPrintable(FPlayer->AutoPlayError()));
+                // Pictures that could not be written were named already.
+                if (!FPlayer->AutoPlayError().isEmpty())
+                    std::fprintf(stderr, "AutoPlay: %s\n", qPrintable(FPlayer->AutoPlayError()));
                 Fail(1);
                 return;
             }

@@ -1,10 +1,11 @@
 // TBitmap: a picture in memory with a canvas of its own.
 #include "Graphics.h"
 
+#include "SafeSave.h"
 #include "SysUtils.h"
 
+#include <QBuffer>
 #include <QFileInfo>
-#include <QSaveFile>
 
 // The canvas of a bitmap draws straight into the bitmap's picture.
 class TBitmapCanvas : public TCanvas
@@ -199,7 +200,8 @@ void TBitmap::SaveToFile(const QString &fileName)
         TGraphic::SaveToFile(fileName);
         return;
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || !FImage.save(&file, suffix.toLatin1().constData()) || !file.commit())
+    QByteArray data;
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::WriteOnly) || !FImage.save(&buffer, suffix.toLatin1().constData()) || !kiv::SaveFileBytes(fileName, data))
         throw EFCreateError(QStringLiteral("Datei %1 kann nicht erstellt werden").arg(fileName));
 }

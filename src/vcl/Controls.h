@@ -156,7 +156,7 @@ bool CursorToIdent(int cursor, QString *ident);
 bool IdentToCursor(const QString &ident, int *cursor);
 
 // Control style: how a control behaves (not streamed).
-enum TControlStyleItem : unsigned {
+enum TControlStyleElement : unsigned {
     csAcceptsControls = 1u << 0,
     csCaptureMouse = 1u << 1,
     csDesignInteractive = 1u << 2,
@@ -177,7 +177,7 @@ enum TControlStyleItem : unsigned {
     csNeedsBorderPaint = 1u << 17,
     csParentBackground = 1u << 18,
 };
-Q_DECLARE_FLAGS(TControlStyle, TControlStyleItem)
+Q_DECLARE_FLAGS(TControlStyle, TControlStyleElement)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TControlStyle)
 
 // Control state: what a control is doing right now.

@@ -10,9 +10,10 @@
 #include "ImageCodecSupport.h"
 #include "JpegCodec.h"
 #include "PngCodec.h"
+#include "SafeSave.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "vcl/SafeSave.h"
 
 void TGraphic::LoadFromFile(const QString &fileName)
 {
@@ -25,8 +26,7 @@ void TGraphic::LoadFromFile(const QString &fileName)
 void TGraphic::SaveToFile(const QString &fileName)
 {
     const QByteArray data = SaveToData();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    if (!kiv::SaveFileBytes(fileName, data))
         throw EFCreateError(QStringLiteral("Datei %1 kann nicht erstellt werden").arg(fileName));
 }
 

@@ -1,10 +1,10 @@
 #include "vcl/IniFiles.h"
 
+#include "vcl/SafeSave.h"
 #include "vcl/SysUtils.h"
 #include "vcl/Windows1252.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -86,14 +86,7 @@ bool TMemIniFile::UpdateFile() const
         bytes += kiv::EncodeAnsi(line);
         bytes += "\r\n";
     }
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return kiv::SaveFileBytes(FFileName, bytes);
 }
 
 void TMemIniFile::Clear()

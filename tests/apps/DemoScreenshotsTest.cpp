@@ -1,24 +1,35 @@
 // The demo tutorial in the batch screenshot run: one picture per page of its tree, compared with
-// the stored expectation in data/demo. Shapes, colours and sizes must match exactly; where text
-// is drawn, the pixels may differ (fonts render a little differently from machine to machine),
-// as long as about as much text is there.
+// the stored expectation in data/demo. Every pixel must match exactly, except inside the areas
+// of the page's texts (the bounds of its labels as the player lays them out): fonts render a
+// little differently from machine to machine, so there only about as much text must be drawn.
 //
 // After a deliberate change to the demo, KIV_UPDATE_DEMO_PICTURES=1 writes the new pictures as
 // expectations (look at them before committing).
+#include "pages/KivContainer.h"
+#include "pages/KivFrame.h"
+#include "shell/KivProject.h"
+#include "shell/PlayUnit.h"
+#include "support/IsolatedEnvironment.h"
 #include "support/TestSupport.h"
+#include "vcl/StdCtrls.h"
 #include "vcl/Windows1252.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
+
+using kivtest::pumpUntil;
 
 // The pages of the demo: the captions of the project root's children, as its index lists them.
 QStringList demoPages()
@@ -39,78 +50,78 @@ QString pictureName(int index)
     return QStringLiteral("seite%1").arg(index + 1, 2, 10, QLatin1Char('0'));
 }
 
-// Colours that cover at least 1% of the picture: backgrounds and shapes. Every other colour
-// belongs to the edges of drawn text (antialiasing).
-QSet<QRgb> areaColours(const QImage &image)
+// Glyphs of another font may reach a little beyond the bounds the label measured here.
+constexpr int TextMargin = 3;
+
+// Every label shown inside Parent (module pages and windows included), in Origin's coordinates.
+// Hidden labels count too: which of them a step has shown at the moment of the picture must not
+// decide where the comparison is exact.
+void collectLabels(const TWinControl *Parent, const TControl *Origin, QList<QRect> &Areas)
 {
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            ++counts[image.pixel(x, y) & 0xFFFFFF];
-    QSet<QRgb> result;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() * 100 >= image.width() * image.height())
-            result.insert(it.key());
+    for (int i = 0; i < Parent->ControlCount(); ++i) {
+        const TControl *control = Parent->Controls(i);
+        if (qobject_cast<const TCustomLabel *>(control)) {
+            const QPoint at = control->ClientToScreen(QPoint(0, 0)) - Origin->ClientToScreen(QPoint(0, 0));
+            Areas.append(QRect(at, QSize(control->Width(), control->Height())));
+        } else if (const auto *inner = qobject_cast<const TWinControl *>(control)) {
+            collectLabels(inner, Origin, Areas);
+        }
+    }
+}
+
+// The text areas of each page, measured in a player in this process that shows the pages one by
+// one as the batch run does.
+QList<QList<QRect>> textAreas(const QString &ProjectFile, const QStringList &Pages)
+{
+    QTemporaryDir runtime;
+    kivtest::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    kivtest::IsolatedHome home;
+    const QString cwd = QDir::currentPath();
+    QList<QList<QRect>> result;
+    {
+        TKivPlayerForm form(nullptr, {ProjectFile}, true);
+        const auto shows = [&form](const QString &Name) {
+            TKivPlayer *player = form.Player();
+            const TKivPage *page = player ? player->CurrentPage() : nullptr;
+            // A window page shows over the page below it: the frame names the window.
+            return page && !player->Frame()->Busy() && (Name.isEmpty() || player->Frame()->Page()->KivName() == Name);
+        };
+        const bool started = pumpUntil([&] { return shows(QString()); });
+        for (const QString &name : Pages) {
+            form.HandOver(QStringLiteral("GOTOPAGE ") + name);
+            TKivPlayer *player = form.Player();
+            QList<QRect> areas;
+            if (started) {
+                // As the batch run waits: the show request and the first steps run from the
+                // queue, and what the first paint starts (module frames load their pages) shows.
+                for (int round = 0; round < 100 && !shows(name); ++round)
+                    QCoreApplication::processEvents();
+                for (int round = 0; round < 3; ++round)
+                    QCoreApplication::processEvents();
+                collectLabels(player, player, areas);
+                if (const TKivPage *shown = player->Frame()->Page(); shown != player->CurrentPage())
+                    collectLabels(shown, player, areas);
+            }
+            result.append(areas);
+        }
+    }
+    QDir::setCurrent(cwd);
     return result;
 }
 
-// Pixels near text: within 3 pixels of a text-edge colour.
-QImage textMask(const QImage &image, const QSet<QRgb> &areas, int &textPixels)
+// The demo's pictures, taken by the player in its batch run from a copy of the built project
+// in Folder. Empty, with Error, when the run fails.
+// Plays a copy of the built project in Folder (the player makes the project's folder the
+// current one) in dir, with the batch commands of Batch; what went wrong, or empty.
+QString playProject(const QString &Folder, const QTemporaryDir &dir, const QString &Batch)
 {
-    QImage mask(image.size(), QImage::Format_Grayscale8);
-    mask.fill(0);
-    textPixels = 0;
-    constexpr int r = 3;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            if (areas.contains(image.pixel(x, y) & 0xFFFFFF))
-                continue;
-            ++textPixels;
-            for (int dy = -r; dy <= r; ++dy)
-                for (int dx = -r; dx <= r; ++dx)
-                    if (mask.valid(x + dx, y + dy))
-                        mask.setPixel(x + dx, y + dy, 255);
-        }
-    return mask;
-}
-
-// Empty when the pictures agree; else what differs.
-QString compare(const QImage &expected, const QImage &actual)
-{
-    if (expected.size() != actual.size())
-        return QStringLiteral("size %1x%2 instead of %3x%4").arg(actual.width()).arg(actual.height()).arg(expected.width()).arg(expected.height());
-    const QSet<QRgb> areas = areaColours(expected) | areaColours(actual);
-    int expectedText = 0, actualText = 0;
-    const QImage expectedMask = textMask(expected, areas, expectedText);
-    const QImage actualMask = textMask(actual, areas, actualText);
-    int outside = 0;
-    QPoint first;
-    for (int y = 0; y < expected.height(); ++y)
-        for (int x = 0; x < expected.width(); ++x) {
-            if ((expected.pixel(x, y) & 0xFFFFFF) == (actual.pixel(x, y) & 0xFFFFFF))
-                continue;
-            if (qGray(expectedMask.pixel(x, y)) || qGray(actualMask.pixel(x, y)))
-                continue;
-            if (!outside++)
-                first = QPoint(x, y);
-        }
-    if (outside)
-        return QStringLiteral("%1 pixels differ away from text, the first at %2,%3").arg(outside).arg(first.x()).arg(first.y());
-    if (actualText * 100 < expectedText * 85 || actualText * 100 > expectedText * 115)
-        return QStringLiteral("%1 pixels of text edges instead of about %2").arg(actualText).arg(expectedText);
-    return QString();
-}
-
-// Plays a copy of the built demo (the player makes the project's folder the current one) with
-// the batch commands of Batch; the run's folder is dir.
-void playDemo(const QTemporaryDir &dir, const QString &batch)
-{
-    for (const QString &name : QDir(QStringLiteral(KIV_DEMO_BUILT)).entryList(QDir::Files)) {
+    for (const QString &name : QDir(Folder).entryList(QDir::Files)) {
         if (!name.endsWith(QLatin1String(".bmp")))
-            QFile::copy(QStringLiteral(KIV_DEMO_BUILT "/") + name, dir.filePath(name));
+            QFile::copy(Folder + QLatin1Char('/') + name, dir.filePath(name));
     }
-    ASSERT_TRUE(kivtest::writeAll(dir.filePath(QStringLiteral("Batch.ini")),
-                                  kiv::EncodeAnsi(QStringLiteral("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\n") + batch)));
+    if (!kivtest::writeAll(dir.filePath(QStringLiteral("Batch.ini")),
+                           kiv::EncodeAnsi(QStringLiteral("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\n") + Batch)))
+        return QStringLiteral("Batch.ini not written");
     QProcess player;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -118,8 +129,97 @@ void playDemo(const QTemporaryDir &dir, const QString &batch)
     player.setProcessEnvironment(env);
     player.setWorkingDirectory(dir.path());
     player.start(QStringLiteral(KIVPLAYER_EXE), {dir.filePath(QStringLiteral("Demo.tpj")), QStringLiteral("/preview:0"), dir.filePath(QStringLiteral("Batch.ini"))});
-    ASSERT_TRUE(player.waitForFinished(120000));
-    ASSERT_EQ(player.exitCode(), 0) << player.readAllStandardError().toStdString();
+    if (!player.waitForFinished(120000))
+        return QStringLiteral("the player did not end");
+    if (player.exitCode() != 0)
+        return QStringLiteral("exit status %1: %2").arg(player.exitCode()).arg(QString::fromUtf8(player.readAllStandardError()));
+    return QString();
+}
+
+QList<QImage> takeScreenshots(const QString &Folder, const QStringList &Pages, QString &Error)
+{
+    QTemporaryDir dir;
+    QString batch;
+    for (int i = 0; i < Pages.size(); ++i)
+        batch += QStringLiteral("SCREENSHOT %1 Leer %2\r\n").arg(Pages[i], pictureName(i));
+    Error = playProject(Folder, dir, batch);
+    if (!Error.isEmpty())
+        return {};
+    QList<QImage> shots;
+    for (int i = 0; i < Pages.size(); ++i)
+        shots.append(QImage(dir.filePath(pictureName(i) + QStringLiteral(".bmp")), "BMP").convertToFormat(QImage::Format_RGB32));
+    return shots;
+}
+
+// The colour most pixels of Area have in Image: the background the text is drawn on.
+QRgb backgroundOf(const QImage &Image, const QRect &Area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = Area.top(); y <= Area.bottom(); ++y)
+        for (int x = Area.left(); x <= Area.right(); ++x)
+            ++counts[Image.pixel(x, y) & 0xFFFFFF];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most || (it.value() == most && it.key() < best)) {
+            best = it.key();
+            most = it.value();
+        }
+    return best;
+}
+
+int inkPixels(const QImage &Image, const QRect &Area, QRgb Background)
+{
+    int ink = 0;
+    for (int y = Area.top(); y <= Area.bottom(); ++y)
+        for (int x = Area.left(); x <= Area.right(); ++x)
+            ink += (Image.pixel(x, y) & 0xFFFFFF) != Background;
+    return ink;
+}
+
+// Empty when the pictures agree; else what differs.
+QString compare(const QImage &Expected, const QImage &Actual, const QList<QRect> &TextAreas)
+{
+    if (Expected.size() != Actual.size())
+        return QStringLiteral("size %1x%2 instead of %3x%4").arg(Actual.width()).arg(Actual.height()).arg(Expected.width()).arg(Expected.height());
+    const QRect picture = Expected.rect();
+    QList<QRect> areas;
+    QImage mask(Expected.size(), QImage::Format_Grayscale8);
+    mask.fill(0);
+    {
+        QPainter painter(&mask);
+        for (const QRect &area : TextAreas) {
+            const QRect grown = area.adjusted(-TextMargin, -TextMargin, TextMargin, TextMargin) & picture;
+            if (!grown.isEmpty()) {
+                areas.append(grown);
+                painter.fillRect(grown, Qt::white);
+            }
+        }
+    }
+    int outside = 0;
+    QPoint first;
+    for (int y = 0; y < Expected.height(); ++y)
+        for (int x = 0; x < Expected.width(); ++x) {
+            if ((Expected.pixel(x, y) & 0xFFFFFF) == (Actual.pixel(x, y) & 0xFFFFFF) || qGray(mask.pixel(x, y)))
+                continue;
+            if (!outside++)
+                first = QPoint(x, y);
+        }
+    if (outside)
+        return QStringLiteral("%1 pixels differ outside the texts, the first at %2,%3").arg(outside).arg(first.x()).arg(first.y());
+    for (const QRect &area : std::as_const(areas)) {
+        const QRgb background = backgroundOf(Expected, area);
+        const int expected = inkPixels(Expected, area, background);
+        const int actual = inkPixels(Actual, area, background);
+        if (std::abs(actual - expected) * 100 > expected * 15 + 100)
+            return QStringLiteral("%1 pixels of text in the area at %2,%3 instead of about %4").arg(actual).arg(area.x()).arg(area.y()).arg(expected);
+    }
+    return QString();
+}
+
+QImage storedPicture(int Index)
+{
+    return QImage(QStringLiteral(KIV_TEST_DATA "/demo/") + pictureName(Index) + QStringLiteral(".png"), "PNG").convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -128,31 +228,27 @@ TEST(DemoScreenshots, EveryPageLooksAsExpected)
 {
     const QStringList pages = demoPages();
     ASSERT_GE(pages.size(), 5);
-
-    QTemporaryDir dir;
-    QString batch;
-    for (int i = 0; i < pages.size(); ++i)
-        batch += QStringLiteral("SCREENSHOT %1 Leer %2\r\n").arg(pages[i], pictureName(i));
-    playDemo(dir, batch);
-    if (HasFatalFailure())
-        return;
+    QString error;
+    const QList<QImage> shots = takeScreenshots(QStringLiteral(KIV_DEMO_BUILT), pages, error);
+    ASSERT_EQ(shots.size(), pages.size()) << error.toStdString();
 
     const bool update = qEnvironmentVariableIntValue("KIV_UPDATE_DEMO_PICTURES") == 1;
     const QString expectations = QStringLiteral(KIV_TEST_DATA "/demo/");
+    const QList<QList<QRect>> texts = update ? QList<QList<QRect>>() : textAreas(QStringLiteral(KIV_DEMO_BUILT "/Demo.tpj"), pages);
     for (int i = 0; i < pages.size(); ++i) {
         SCOPED_TRACE(pages[i].toStdString());
-        const QImage actual(dir.filePath(pictureName(i) + QStringLiteral(".bmp")), "BMP");
-        ASSERT_FALSE(actual.isNull()) << "no picture of the page";
+        ASSERT_FALSE(shots[i].isNull()) << "no picture of the page";
         const QString stored = expectations + pictureName(i) + QStringLiteral(".png");
         if (update) {
             QDir().mkpath(expectations);
-            EXPECT_TRUE(actual.convertToFormat(QImage::Format_RGB32).save(stored, "PNG"));
+            EXPECT_TRUE(shots[i].save(stored, "PNG"));
             continue;
         }
-        const QImage expected(stored, "PNG");
+        const QImage expected = storedPicture(i);
         ASSERT_FALSE(expected.isNull()) << "no stored picture " << stored.toStdString()
                                         << " (run the test once with KIV_UPDATE_DEMO_PICTURES=1)";
-        EXPECT_EQ(compare(expected.convertToFormat(QImage::Format_RGB32), actual.convertToFormat(QImage::Format_RGB32)), QString());
+        EXPECT_FALSE(texts[i].isEmpty()) << "no texts found on the page";
+        EXPECT_EQ(compare(expected, shots[i], texts[i]), QString());
     }
     // Nothing stored for pages the demo no longer has.
     EXPECT_FALSE(QFile::exists(expectations + pictureName(int(pages.size())) + QStringLiteral(".png")));
@@ -169,9 +265,8 @@ TEST(DemoScreenshots, ALearnerGoesThroughEveryPage)
     QString batch = QStringLiteral("FAST\r\n");
     for (int i = 0; i < pages.size(); ++i)
         batch += QStringLiteral("PAGE %1\r\nDUMP %2.txt\r\n").arg(pages[i], pictureName(i));
-    playDemo(dir, batch);
-    if (HasFatalFailure())
-        return;
+    const QString error = playProject(QStringLiteral(KIV_DEMO_BUILT), dir, batch);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 
     static const QRegularExpression pageLine(QStringLiteral("^page: (.*) \\((\\d+)/(\\d+)\\)\n"));
     for (int i = 0; i < pages.size(); ++i) {
@@ -188,5 +283,53 @@ TEST(DemoScreenshots, ALearnerGoesThroughEveryPage)
         if (i == pages.size() - 1) {
             EXPECT_EQ(m.captured(2), m.captured(3)) << dump.toStdString();
         }
+    }
+}
+
+// The comparison sees a shape of the demo that moved by a few pixels, grew or changed colour:
+// a copy of the demo's sources with one such change, built and shot, differs from the stored
+// picture of that page.
+TEST(DemoScreenshots, AShapeMovedResizedOrRecolouredIsSeen)
+{
+    const QStringList pages = demoPages();
+    const QString page = QStringLiteral("Mauszeiger");
+    const int index = int(pages.indexOf(page));
+    ASSERT_GE(index, 0);
+    const QString source = QStringLiteral("Demo.pages/Mauszeiger.txt");
+    const QByteArray original = kivtest::readAll(QStringLiteral(KIV_DEMO_SOURCES "/") + source);
+    // The OK button's shape lies under its label: only its edges are outside the text.
+    const QByteArray button = "  object Knopf: TShape\n    Left = 480\n    Top = 440\n    Width = 130\n    Height = 36\n    Brush.Color = clTeal\n";
+    ASSERT_TRUE(original.contains(button));
+    const struct {
+        const char *change;
+        QByteArray replacement;
+    } cases[] = {
+        {"moved 3 pixels right", QByteArray(button).replace("Left = 480", "Left = 483")},
+        {"2 pixels wider", QByteArray(button).replace("Width = 130", "Width = 132")},
+        {"another colour", QByteArray(button).replace("clTeal", "$00818000")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("src"));
+        QDirIterator it(QStringLiteral(KIV_DEMO_SOURCES), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString target = src + QLatin1Char('/') + QDir(QStringLiteral(KIV_DEMO_SOURCES)).relativeFilePath(file);
+            QDir().mkpath(QFileInfo(target).path());
+            ASSERT_TRUE(QFile::copy(file, target));
+        }
+        ASSERT_TRUE(kivtest::writeAll(src + QLatin1Char('/') + source, QByteArray(original).replace(button, c.replacement)));
+        const QString built = dir.filePath(QStringLiteral("built"));
+        QProcess tool;
+        tool.start(QStringLiteral(KIVTOOL_EXE), {QStringLiteral("build"), src, built});
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+        QString error;
+        const QList<QImage> shots = takeScreenshots(built, {page}, error);
+        ASSERT_EQ(shots.size(), 1) << error.toStdString();
+        const QList<QList<QRect>> texts = textAreas(built + QStringLiteral("/Demo.tpj"), {page});
+        EXPECT_NE(compare(storedPicture(index), shots[0], texts[0]), QString());
     }
 }

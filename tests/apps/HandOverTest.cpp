@@ -8,9 +8,9 @@
 
 #include "support/IsolatedEnvironment.h"
 #include "support/ProjectFiles.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -20,17 +20,6 @@
 using namespace kivtest;
 
 namespace {
-
-bool pumpUntil(const std::function<bool()> &pred, int timeoutMs = 30000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
 
 QString shownPage(TKivPlayerForm &form)
 {

@@ -1,3 +1,4 @@
+#include "support/ProjectFiles.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>
@@ -109,4 +110,48 @@ TEST(KivToolStreams, LoadPrintsTheComponentsAndEachWarning)
     const ToolRun failed = kivtool({QStringLiteral("load"), blk});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_TRUE(failed.out.isEmpty());
+}
+
+// A panel whose style drawer holds one item of every class, written byte by byte: the text
+// form shows the drawer as the binary property it is, and converts back to the same bytes,
+// here and in Free Pascal.
+TEST(KivToolStreams, StyleDrawerWithEveryItemClassRoundTrips)
+{
+    using namespace kivtest;
+    const QByteArray data = persistentListData({
+        comp("TStylePicture", "").set("Style", 0).set("Picture.SizeStyle", Ident{"pssStretch"}),
+        comp("TStyleColorize", "").set("Style", 1).set("FromColor", 0x1FFFFFFF).set("ToColor", Ident{"clRed"}),
+        comp("TStyleResize", "").set("Style", 2).set("Relative", false).set("Rect.Left", 3).set("Rect.Top", -1)
+            .set("Rect.Right", 40).set("Rect.Bottom", -1),
+        comp("TStyleFill", "").set("Style", 3).set("Brush.Color", Ident{"clNavy"}).set("Pen.Width", 2),
+        comp("TStyle3DEffect", "").set("Style", 4).set("Down", true),
+        comp("TStyleRunStyle", "").set("Style", 5).set("RunStyle", 1),
+        comp("TStyleText", "").set("Style", 6).set("Font.Style", SetOf{{"fsBold"}}).set("UseCaption", false)
+            .set("Text", QByteArray("Gr\xfc\xdfe")).set("HorzAlign", Ident{"halRight"}).set("WordWrap", true),
+    });
+    const QByteArray stream = componentStream(comp("TKivPanel", "Flaeche").bounds(10, 20, 100, 40)
+                                                  .set("StyleDrawer.Data", Binary{data}));
+    QTemporaryDir dir;
+    const QString bin = dir.filePath(QStringLiteral("panel.bin")), text = dir.filePath(QStringLiteral("panel.txt"));
+    const QString back = dir.filePath(QStringLiteral("back.bin"));
+    ASSERT_TRUE(kivtest::writeAll(bin, stream));
+
+    const ToolRun shown = kivtool({QStringLiteral("bin2text"), bin});
+    ASSERT_EQ(shown.exitCode, 0) << qPrintable(shown.err);
+    EXPECT_TRUE(shown.out.contains("StyleDrawer.Data = {")) << shown.out.toStdString();
+    ASSERT_TRUE(kivtest::writeAll(text, shown.out));
+    ASSERT_EQ(kivtool({QStringLiteral("text2bin"), text, back}).exitCode, 0);
+    EXPECT_EQ(kivtest::readAll(back), stream);
+
+    // The player reads every item and property without a warning, and writes the drawer again.
+    const ToolRun loaded = kivtool({QStringLiteral("load"), bin});
+    EXPECT_EQ(loaded.exitCode, 0);
+    EXPECT_TRUE(loaded.err.isEmpty()) << qPrintable(loaded.err);
+    EXPECT_TRUE(loaded.out.contains("StyleDrawer.Data = {")) << loaded.out.toStdString();
+
+    if (!QFileInfo(QString::fromLocal8Bit(fpcConverter)).isExecutable())
+        GTEST_SKIP() << "fpc not installed";
+    const QString fpcBin = dir.filePath(QStringLiteral("fpc.bin"));
+    ASSERT_EQ(run(QString::fromLocal8Bit(fpcConverter), {QStringLiteral("t2b"), text, fpcBin}).exitCode, 0);
+    EXPECT_EQ(kivtest::readAll(fpcBin), stream);
 }

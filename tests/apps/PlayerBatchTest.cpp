@@ -508,3 +508,61 @@ TEST_F(PlayerBatchTest, ARunThatFailsEndsWithItsLineAndAnError)
         EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.Message))) << qPrintable(run.Err);
     }
 }
+
+// Key caps and panels painted by their style drawers, in a project written here.
+TEST_F(PlayerBatchTest, KeyCapsAndStyleDrawnPanelsAppearWhereTheyStand)
+{
+    auto key = [](const QByteArray &name, int left, const QByteArray &label) {
+        return comp("TKeyButton", name).bounds(left, 20, 60, 30).set("KeyName", label);
+    };
+    auto fill = [](int state, const QByteArray &colour) {
+        return comp("TStyleFill", "").set("Style", state).set("Brush.Color", Ident{colour}).set("Pen.Style", Ident{"psClear"});
+    };
+    // P0: state 0 red (state 1 blue is not drawn). P1: state 0 runs state 1: blue, then one
+    // pixel in a raised edge.
+    const QByteArray plain = persistentListData({fill(0, "clRed"), fill(1, "clBlue")});
+    const QByteArray runs = persistentListData({comp("TStyleRunStyle", "").set("Style", 0).set("RunStyle", 1),
+                                                fill(1, "clBlue"),
+                                                comp("TStyleResize", "").set("Style", 1).set("Relative", true),
+                                                comp("TStyle3DEffect", "").set("Style", 1).set("Down", false)});
+    Node root = projectRoot();
+    root.add(node(page("Page1", "Tasten")
+                      .add(key("K1", 20, "Strg"))
+                      .add(key("K2", 100, "!Enter"))
+                      .add(key("K3", 180, "C").set("Down", true))
+                      .add(comp("TKivPanel", "P0").bounds(20, 100, 100, 40).set("StyleDrawer.Data", Binary{plain}))
+                      .add(comp("TKivPanel", "P1").bounds(150, 100, 100, 40).set("StyleDrawer.Data", Binary{runs}))));
+    const QString project = writeProject(FDir.path(), "Tasten", root);
+    ASSERT_FALSE(project.isEmpty());
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nSCREENSHOT Tasten Leer keys\r\n");
+    const PlayerRun run = runPlayer(FDir.path(), {project, "/preview:0", FDir.path() + "/Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    const QImage shot = this->shot("keys.bmp");
+    ASSERT_EQ(shot.size(), QSize(400, 300));
+
+    // Each key 60 x 30: b = 5, the top face (5, 1, 55, 24), pressed one pixel lower right.
+    constexpr QRgb body = 0x615B56, shadow = 0xB7B0A6, face = 0xEFE9DE;
+    for (int left : {20, 100, 180}) {
+        EXPECT_EQ(rgb(shot, left - 2, 35), White) << left;
+        EXPECT_EQ(rgb(shot, left + 2, 32), body) << left;
+        EXPECT_EQ(rgb(shot, left + 57, 40), shadow) << left;
+        EXPECT_EQ(rgb(shot, left + 10, 24), face) << left;
+        EXPECT_EQ(rgb(shot, left + 30, 20), 0u) << left; // the outline
+        // The label: dark pixels inside the face's outline.
+        int dark = 0;
+        for (int y = 23; y < 42; ++y)
+            for (int x = left + 12; x < left + 49; ++x)
+                dark += qGray(shot.pixel(x, y)) < 100;
+        EXPECT_GT(dark, 10) << left;
+    }
+    EXPECT_EQ(rgb(shot, 20 + 55, 32), shadow);
+    EXPECT_EQ(rgb(shot, 180 + 55, 32), body); // pressed
+
+    EXPECT_EQ(rgb(shot, 70, 120), Red);
+    EXPECT_EQ(rgb(shot, 20, 100), Red);
+    EXPECT_EQ(rgb(shot, 200, 120), Blue);
+    EXPECT_EQ(rgb(shot, 150, 100), Blue);
+    EXPECT_EQ(rgb(shot, 151, 101), White); // the raised edge, one pixel in
+    EXPECT_EQ(rgb(shot, 248, 120), 0x808080u);
+    EXPECT_EQ(rgb(shot, 200, 90), White);
+}

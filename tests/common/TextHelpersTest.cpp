@@ -1,4 +1,5 @@
 #include "common/TTools.h"
+#include "vcl/Graphics.h"
 
 #include "support/QtPrinters.h"
 
@@ -157,3 +158,19 @@ TEST(TextHelpers, ScaleToScreen)
 }
 
 } // namespace
+
+TEST(TextHelpers, FontText)
+{
+    TFont font;
+    font.SetName(QStringLiteral("Arial"));
+    font.SetSize(12);
+    font.SetColor(clRed);
+    EXPECT_EQ(FontText(&font), QStringLiteral("Arial,12,clRed"));
+    // Styles in their fixed order, whatever order they were set in; unnamed colours in hex.
+    font.SetStyle(TFontStyles(fsStrikeOut | fsBold | fsUnderline | fsItalic));
+    font.SetColor(TColor(0x804020));
+    EXPECT_EQ(FontText(&font), QStringLiteral("Arial,12,$00804020,Bold,Italic,Underline,StrikeOut"));
+    font.SetStyle(TFontStyles(fsUnderline));
+    EXPECT_EQ(FontText(&font), QStringLiteral("Arial,12,$00804020,Underline"));
+    EXPECT_EQ(FontText(nullptr), QString());
+}

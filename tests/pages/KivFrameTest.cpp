@@ -19,25 +19,12 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace {
 
-// Runs the event loop until pred holds (or 10 s passed, which fails the caller's check).
-bool pumpUntil(const std::function<bool()> &pred, int timeoutMs = 10000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
+using kivtest::pumpUntil;
 
 // Lets everything posted so far run.
 void settle()

@@ -1,6 +1,7 @@
 // The player window and the project root in the running program: layout by window mode and
 // position, showing pages, keys, project defaults, the idle step and the start-up form's
 // hand-over from a second start.
+#include "objects/ValueSubstitution.h"
 #include "objects/KivProjectTree.h"
 #include "pages/KivContainer.h"
 #include "pages/KivFrame.h"
@@ -18,22 +19,12 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-bool pumpUntil(const std::function<bool()> &pred, int timeoutMs = 10000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
+using kivtest::pumpUntil;
 
 class PlayerTest : public ::testing::Test
 {
@@ -178,6 +169,8 @@ TEST_F(PlayerTest, ProjectDefaults)
     EXPECT_EQ(FProject->Caption(), "Neu");
     EXPECT_EQ(FProject->GetDefault("project.caption"), "Neu");
     EXPECT_EQ(FProject->GetDefault("Fehlt", "Vorgabe"), "Vorgabe");
+    // Texts reach the defaults through value substitution.
+    EXPECT_EQ(SubstituteText(FProject, "[{=PROJECTDEFAULT.Project.Caption}]"), "[Neu]");
 
     // The frame applies "PID:<ID>" defaults to each page it shows.
     TKivPage *page = addPage("A", 200, 100);

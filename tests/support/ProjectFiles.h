@@ -24,7 +24,11 @@ struct SetOf {
 struct ControlListOf {
     QList<QByteArray> Controls;
 };
-using PropValue = std::variant<qint32, QByteArray, Ident, bool, SetOf, ControlListOf>;
+// Bytes of a binary property ("Picture.Data", "StyleDrawer.Data").
+struct Binary {
+    QByteArray Data;
+};
+using PropValue = std::variant<qint32, QByteArray, Ident, bool, SetOf, ControlListOf, Binary>;
 
 // A component with its properties (dotted names reach sub-objects: "KivObject.VisibleMode",
 // "Brush.Color") and its child components.
@@ -66,6 +70,8 @@ inline void writeComponent(Bytes &b, const Comp &c)
             s->size() < 256 ? b.valStr(*s) : b.valLStr(*s);
         else if (const auto *id = std::get_if<Ident>(&value))
             b.valIdent(id->Name);
+        else if (const auto *binary = std::get_if<Binary>(&value))
+            b.valBinary(binary->Data);
         else if (const auto *flag = std::get_if<bool>(&value))
             b.valBool(*flag);
         else if (const auto *set = std::get_if<SetOf>(&value)) {
@@ -92,6 +98,22 @@ inline QByteArray componentStream(const Comp &c)
     Bytes b;
     b.signature();
     writeComponent(b, c);
+    return b;
+}
+
+// The "Data" of a list of objects of mixed classes (a style drawer): for each item its class name
+// with a 32-bit length, then a stream whose root, an unnamed TCarrier, carries the item's
+// properties as "Carried.<name>". Each Comp gives the item's class and properties.
+inline QByteArray persistentListData(const QList<Comp> &items)
+{
+    Bytes b;
+    for (const Comp &item : items) {
+        b.i32(qint32(item.Class.size())).raw(item.Class);
+        Comp carrier = comp("TCarrier", "");
+        for (const auto &[name, value] : item.Props)
+            carrier.set("Carried." + name, value);
+        b.raw(componentStream(carrier));
+    }
     return b;
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 // Small helpers shared by the test executables.
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QString>
+
+#include <functional>
 
 #include "QtPrinters.h"
 
@@ -18,6 +22,18 @@ inline bool writeAll(const QString &path, const QByteArray &data)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+// Runs the event loop until Pred holds; false when it still does not after TimeoutMs.
+inline bool pumpUntil(const std::function<bool()> &Pred, int TimeoutMs = 30000)
+{
+    QDeadlineTimer deadline(TimeoutMs);
+    while (!Pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
 }
 
 } // namespace kivtest
