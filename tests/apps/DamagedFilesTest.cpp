@@ -100,8 +100,9 @@ TEST_P(DamagedFilesTest, EveryRunEndsAndAFailureNamesTheFile)
                                      .arg(variant++);
             const ProgramRun check = runProgram(QStringLiteral(KIVTOOL_EXE), {"check", "Demo.tpj"}, dir.path());
             EXPECT_TRUE(check.ended && !check.crashed) << qPrintable(what);
-            if (check.exitCode != 0)
+            if (check.exitCode != 0) {
                 EXPECT_TRUE(check.output.contains(damagedName)) << qPrintable(what) << "\n" << qPrintable(check.output);
+            }
 
             const ProgramRun play = runProgram(QStringLiteral(KIVPLAYER_EXE), {"Demo.tpj", "/preview:0", "Batch.ini"}, dir.path());
             EXPECT_TRUE(play.ended && !play.crashed) << qPrintable(what) << "\n" << qPrintable(play.output);
