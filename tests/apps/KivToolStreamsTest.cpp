@@ -127,7 +127,7 @@ TEST(KivToolStreams, StyleDrawerWithEveryItemClassRoundTrips)
         comp("TStyle3DEffect", "").set("Style", 4).set("Down", true),
         comp("TStyleRunStyle", "").set("Style", 5).set("RunStyle", 1),
         comp("TStyleText", "").set("Style", 6).set("Font.Style", SetOf{{"fsBold"}}).set("UseCaption", false)
-            .set("Text", QByteArray("Gr\xfc\xdfe")).set("HorzAlign", Ident{"halRight"}).set("WordWrap", true),
+            .set("Text", QByteArray("Gr\xfc\xdf" "e")).set("HorzAlign", Ident{"halRight"}).set("WordWrap", true),
     });
     const QByteArray stream = componentStream(comp("TKivPanel", "Flaeche").bounds(10, 20, 100, 40)
                                                   .set("StyleDrawer.Data", Binary{data}));
