@@ -1,11 +1,16 @@
 // The built demo with its page tree or library damaged (cut short, bytes changed), plain and
 // compressed, run through kivtool check and the player's batch run: every run ends by itself,
 // without a crash, and a run that fails names the damaged file.
+#include "support/TestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+using kivtest::readAll;
+using kivtest::writeAll;
 
 namespace {
 
@@ -36,18 +41,6 @@ ProgramRun runProgram(const QString &program, const QStringList &args, const QSt
     run.exitCode = p.exitCode();
     run.output = QString::fromUtf8(p.readAll());
     return run;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
 }
 
 // Damaged copies of `original`: cut at spread offsets, and with single bytes inverted.
