@@ -4,8 +4,11 @@
 
 #include "vcl/FormTestSupport.h"
 #include "common/ComponentTools.h"
+#include "common/FileNameHooks.h"
 #include "common/WaveHeader.h"
 #include "common/StartState.h"
+#include "projectfiles/KivLoader.h"
+#include "support/TestHttpServer.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
 
@@ -211,6 +214,35 @@ TEST_F(NarrationTest, ANarrationClipWithoutButtonsIsParkedAbovePageWhenItShows)
         delete audio;
         kiv::Started = saved;
     }
+}
+
+TEST_F(NarrationTest, AClipOfAWebCourseIsFetchedOnceAndPlaysFromTheDownload)
+{
+    kivtest::NoProxyEnvironment noProxy;
+    const QByteArray wave = kiv::MakeToneWave(90);
+    kivtest::TestHttpServer server([&wave](const kivtest::HttpRequest &Request) {
+        // Web courses are flat: the loader asks for the file part below the course's address.
+        return Request.Target == "/kurs/sprache.wav" ? kivtest::HttpReply::Ok(wave)
+                                                     : kivtest::HttpReply::Status(404, "Not Found", "");
+    });
+    TKivHttpLoader loader(server.Url(QStringLiteral("/kurs")));
+    const QString savedFolder = std::exchange(kiv::ProjectFolder, loader.BaseFolder());
+    const bool savedUrlMode = std::exchange(kiv::UrlMode, true);
+    kiv::InstallFileNameHooks([&loader](const QString &Name) { return loader.Fetch(Name); });
+
+    TKivAudio *audio = clip("Web", 10, true);
+    audio->SetFileName(QStringLiteral("ton\\sprache.wav"));
+    EXPECT_TRUE(audio->Start(note("sequence")));
+    EXPECT_TRUE(audio->Playing());
+    // The clip's length comes from the downloaded file's header.
+    EXPECT_EQ(audio->Length(), 90);
+    EXPECT_TRUE(runUntil([&] { return Events.contains("sequence"); }));
+    EXPECT_TRUE(FDialogs.Boxes().isEmpty());
+    EXPECT_EQ(server.Requests().size(), 1);
+
+    kiv::RemoveFileNameHooks();
+    kiv::UrlMode = savedUrlMode;
+    kiv::ProjectFolder = savedFolder;
 }
 
 TEST(Flash, TheMovieIsTheResolvedFileWhenThePageShows)
