@@ -280,14 +280,23 @@ bool TKivPlayer::EmbedInHostWindow(quint64 HostWindow)
     if (!widget)
         return false;
     widget->winId();
-    QWindow *own = widget->windowHandle();
-    if (!own)
+    if (!widget->windowHandle())
         return false;
-    own->setParent(foreign.get());
     FForeignHost = std::move(foreign);
+    // The window moves into the host's once it has been shown: showing a widget whose window
+    // already lies in a foreign one crashes the widget layer.
     if (FFirstShown)
-        SetBounds(0, 0, Width(), Height());
+        moveIntoHostWindow();
     return true;
+}
+
+void TKivPlayer::moveIntoHostWindow()
+{
+    QWindow *own = Host() ? Host()->windowHandle() : nullptr;
+    if (!FForeignHost || !own || own->parent() == FForeignHost.get())
+        return;
+    own->setParent(FForeignHost.get());
+    SetBounds(0, 0, Width(), Height());
 }
 
 void TKivPlayer::HostWindowMoved(const QPoint &Origin)
@@ -320,6 +329,7 @@ void TKivPlayer::ShowPage(TControl *Control)
     if (project && !project->Title().isEmpty())
         SetCaption(project->Title());
     Show();
+    moveIntoHostWindow();
     if (project)
         project->Started();
     FFrame->SetTreeView(page->Node() ? page->Node()->Owner() : nullptr);

@@ -156,6 +156,7 @@ private:
     TKivPlayerFrame *FFrame;
     quint8 FWinMode = 0;
     quint8 FWinPos = 0;
+    void moveIntoHostWindow();
     std::unique_ptr<QWindow> FForeignHost; // the host's window, when embedded
     QPoint FHostOrigin;
     bool FFirstShown = false;

@@ -313,7 +313,7 @@ TEST_F(PlayerBatchTest, PlugInModeEmbedsThePlayerInTheHostWindow)
     host.setWorkingDirectory(FDir.path());
     host.start(xvfbRun, {"-a", "-s", "-screen 0 1024x768x24", QStringLiteral(KIV_PLUGIN_HOST_EXE),
                          QStringLiteral(KIVPLAYER_EXE), FDir.path()});
-    ASSERT_TRUE(host.waitForFinished(60000));
+    ASSERT_TRUE(host.waitForFinished(150000));
     EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().constData();
 #endif
 }

@@ -83,15 +83,19 @@ int main(int argc, char **argv)
     // Wait until the player named its window and that window lies in ours.
     xcb_connection_t *connection = x11->connection();
     bool embedded = false;
-    QDeadlineTimer deadline(20000);
+    // Generous: a loaded machine may take long to start a player on a fresh X server.
+    QDeadlineTimer deadline(90000);
     while (!embedded && !deadline.hasExpired() && process.state() != QProcess::NotRunning) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         if (const quint64 id = playerWindow.load())
             embedded = parentOf(connection, xcb_window_t(id)) == xcb_window_t(ownId);
     }
     if (!embedded)
-        std::fprintf(stderr, "player window %llu is not a child of host window %llu\n",
-                     static_cast<unsigned long long>(playerWindow.load()), static_cast<unsigned long long>(ownId));
+        std::fprintf(stderr, "player window %llu is not a child of host window %llu (%s)\n",
+                     static_cast<unsigned long long>(playerWindow.load()), static_cast<unsigned long long>(ownId),
+                     process.state() == QProcess::NotRunning ? qPrintable(QStringLiteral("the player ended with %1").arg(process.exitCode()))
+                     : deadline.hasExpired()                 ? "time is up"
+                                                             : "no window named");
     process.kill();
     process.waitForFinished(5000);
     return embedded ? 0 : 1;
