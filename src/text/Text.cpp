@@ -5,6 +5,10 @@
 #include "vcl/GraphicsColors.h"
 
 #include <QFontMetrics>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QStaticText>
 
 namespace {
 
@@ -209,6 +213,22 @@ struct TLine
 
 } // namespace
 
+// Kept between paints while the font stays the same; each table starts afresh when it grows
+// large (texts whose values change at every paint).
+struct TText::TPaintCache
+{
+    QHash<QString, int> WordWidths[2];      // by bold
+    QHash<QString, QStaticText> Shaped[2];  // by bold
+    QHash<QString, QImage> KeyCaps;         // by key name
+
+    template <class T>
+    static void Limit(QHash<QString, T> &Table)
+    {
+        if (Table.size() > 2048)
+            Table.clear();
+    }
+};
+
 // One layout of the text: the markup, the measured items and the lines.
 struct TText::TLayout
 {
@@ -238,12 +258,11 @@ struct TText::TLayout
 
     int WordWidth(bool Bold, const QString &Word)
     {
-        QHash<QString, int> &cache = Owner.FWordWidths[Bold ? 1 : 0];
+        QHash<QString, int> &cache = Owner.FCache->WordWidths[Bold ? 1 : 0];
         auto found = cache.constFind(Word);
         if (found != cache.constEnd())
             return *found;
-        if (cache.size() > 4096)
-            cache.clear();
+        TPaintCache::Limit(cache);
         const int width = QFontMetrics(Fonts[Bold ? 1 : 0].Handle()).horizontalAdvance(Word);
         cache.insert(Word, width);
         return width;
@@ -401,9 +420,7 @@ struct TText::TLayout
                 continue;
             }
             case TItemKind::Key:
-                UseKeyFont();
-                Key(item.KeyName).SetBounds(0, 0, item.Width, LineHeight + 3);
-                Owner.FKey->PaintTo(Canvas, x, Y - 1);
+                Canvas->DrawImage(x, Y - 1, KeyCap(item));
                 x += item.Width;
                 break;
             case TItemKind::LinkStart:
@@ -420,22 +437,61 @@ struct TText::TLayout
         }
     }
 
+    // The cap drawn once on a clear background; later caps of that name are copies.
+    const QImage &KeyCap(const TItem &Item)
+    {
+        QHash<QString, QImage> &caps = Owner.FCache->KeyCaps;
+        auto found = caps.constFind(Item.KeyName);
+        if (found != caps.constEnd())
+            return *found;
+        TPaintCache::Limit(caps);
+        QImage clear(Item.Width, LineHeight + 3, QImage::Format_ARGB32_Premultiplied);
+        clear.fill(Qt::transparent);
+        TBitmap bitmap;
+        bitmap.SetImage(clear);
+        TCanvas *canvas = bitmap.Canvas();
+        canvas->Font()->Assign(&Fonts[0]);
+        canvas->Font()->SetSize(Fonts[0].Size() - 1);
+        Key(Item.KeyName).SetBounds(0, 0, Item.Width, LineHeight + 3);
+        Owner.FKey->PaintTo(canvas, 0, 0);
+        return caps.insert(Item.KeyName, bitmap.Image()).value();
+    }
+
+    // Text is shaped once per run piece and font; drawing the shaped text only places glyphs.
+    // Shaped text carries no underline, so links (few and short) are drawn as they are.
     void DrawRun(const TRun &Run, const QString &Text, int X, int Y)
     {
-        TFont *font = Canvas->Font();
-        font->Assign(&Fonts[Run.Bold ? 1 : 0]);
+        TFont &font = Fonts[Run.Bold ? 1 : 0];
         if (Run.Underline) {
-            font->SetColor(TextLinkColor);
-            font->SetStyle(font->Style() | fsUnderline);
+            Canvas->Font()->Assign(&font);
+            Canvas->Font()->SetColor(TextLinkColor);
+            Canvas->Font()->SetStyle(font.Style() | fsUnderline);
+            Canvas->Brush()->SetStyle(bsClear);
+            Canvas->TextOut(X, Y, Text);
+            return;
         }
-        Canvas->Brush()->SetStyle(bsClear);
-        Canvas->TextOut(X, Y, Text);
+        QHash<QString, QStaticText> &shaped = Owner.FCache->Shaped[Run.Bold ? 1 : 0];
+        auto found = shaped.find(Text);
+        if (found == shaped.end()) {
+            TPaintCache::Limit(shaped);
+            QStaticText staticText(Text);
+            staticText.setTextFormat(Qt::PlainText);
+            staticText.prepare(QTransform(), font.Handle());
+            found = shaped.insert(Text, staticText);
+        }
+        QPainter *painter = Canvas->Painter();
+        if (!painter)
+            return;
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter->setFont(font.Handle());
+        painter->setPen(ColorToQColor(font.Color()));
+        painter->drawStaticText(QPoint(X, Y), *found);
     }
 };
 
 // ---------------------------------------------------------------------------------------------
 
-TText::TText(TComponent *AOwner) : TGraphicControl(AOwner)
+TText::TText(TComponent *AOwner) : TGraphicControl(AOwner), FCache(std::make_unique<TPaintCache>())
 {
     Font()->SetName(QStringLiteral("Arial"));
     Font()->SetStyle(TFontStyles());
@@ -522,8 +578,7 @@ void TText::TextChanged()
 
 void TText::FontChanged()
 {
-    FWordWidths[0].clear();
-    FWordWidths[1].clear();
+    *FCache = TPaintCache();
     TGraphicControl::FontChanged();
 }
 

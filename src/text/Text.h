@@ -14,7 +14,6 @@
 #include "text/FormatText.h"
 #include "vcl/Controls.h"
 
-#include <QHash>
 #include <QList>
 #include <memory>
 
@@ -78,6 +77,7 @@ protected:
 
 private:
     struct TLayout;
+    struct TPaintCache;
 
     TTextHorAlign FAlignment = haLeft;
     TTextVerAlign FAlignmentVert = vaTop;
@@ -85,7 +85,7 @@ private:
     QString FSubstitutedText;
     QList<TTextHyperLink> FLinks;
     std::unique_ptr<TKeyButton> FKey;
-    // Widths of words per font style, kept while the font stays the same: a repaint of the same
-    // text measures nothing again.
-    QHash<QString, int> FWordWidths[2];
+    // What was measured and shaped for the current font: a repaint of the same text measures
+    // and shapes nothing again.
+    std::unique_ptr<TPaintCache> FCache;
 };
