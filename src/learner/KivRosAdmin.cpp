@@ -426,17 +426,19 @@ QStringList DescribeLearnerRecord()
 {
     QStringList lines;
     const TKivRosAdminUserData *record = LearnerRecord();
-    if (!record)
+    // Until the learner logged in there is no record being kept.
+    if (!record || !record->LoggedIn)
         return lines;
     const QString where = record->UseWeb ? QStringLiteral("web") : record->UseLan ? QStringLiteral("lan") : QStringLiteral("local");
-    lines << QStringLiteral("learner: %1 %2 logins %3%4")
+    lines << QStringLiteral("learner: %1 %2 logins %3")
                  .arg(where, record->UserName.isEmpty() ? QStringLiteral("-") : record->UserName)
-                 .arg(record->LoginCount)
-                 .arg(record->LoggedIn ? QStringLiteral(" logged in") : QString());
+                 .arg(record->LoginCount);
+    // The items the record keeps: those with an index string.
     for (const auto &item : record->Items()) {
-        lines << QStringLiteral("item %1 %2: state %3 points %4/%5 minutes %6 interactions %7")
-                     .arg(item->ItemID)
-                     .arg(item->ItemIdx.isEmpty() ? QStringLiteral("-") : item->ItemIdx)
+        if (item->ItemIdx.isEmpty())
+            continue;
+        lines << QStringLiteral("item %1: state %2 points %3/%4 minutes %5 interactions %6")
+                     .arg(item->ItemIdx)
                      .arg(item->State)
                      .arg(item->Points)
                      .arg(item->PointsMax)

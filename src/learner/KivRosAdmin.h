@@ -137,5 +137,5 @@ QString ResumeQuestion();
 // entering marks it visited and starts its clock, leaving adds the minutes, raises the states
 // of the page and the pages above it, and saves what there is.
 void LearnerPageVisit(TKivPage *Page, bool Entered);
-// The record as lines for the learner-state dump of batch runs (no password).
+// The record as lines for the learner-state dump of batch runs (no password); empty until the learner logged in.
 QStringList DescribeLearnerRecord();

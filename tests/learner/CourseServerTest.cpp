@@ -1,6 +1,6 @@
 // The learner record against a course server: login with its dialogs' answers, reading and
 // writing the record, every fault of the server, and the communication program of LAN mode.
-#include "TestCourseServer.h"
+#include "support/TestCourseServer.h"
 
 #include "common/TTools.h"
 #include "learner/KivCourseExchange.h"

@@ -3,7 +3,7 @@
 // 127.0.0.1 from a small user table kept in memory, and serves the files of a folder to GET
 // requests (so a project can be played from it in web mode). Faults are switched on per
 // command: refuse, stall (no answer at all), answer garbage, or drop the connection.
-#include "support/TestHttpServer.h"
+#include "TestHttpServer.h"
 
 #include <QHash>
 #include <QMutex>
