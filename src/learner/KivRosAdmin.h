@@ -80,6 +80,8 @@ public:
     // The project's defaults given by the login result's section "Defaults".
     void ApplyLoginDefaults(const QStringList &Lines);
     void LoadRecord();
+    // The tracked pages the login result names (section "Structure").
+    QList<TKivStructureEntry> ServerStructure() const;
     // Saves the record where it lives, the learner store, and says goodbye to the server.
     void Finish();
     // Saves what there is so far without a word to the server (a page was left).
@@ -106,7 +108,6 @@ public:
 private:
     void BeginCommand(const QString &Command);
     bool SendLogin(const QString &Command, const QString &NewPassword = QString());
-    QList<TKivStructureEntry> ServerStructure() const;
     QStringList LocalRecordLines() const;
     bool WriteLocalRecord() const;
     bool WriteUnsent() const;

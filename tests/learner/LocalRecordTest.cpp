@@ -3,6 +3,7 @@
 #include "common/TTools.h"
 #include "learner/KivCourseExchange.h"
 #include "learner/KivRosAdmin.h"
+#include "pages/KivContainer.h"
 #include "support/IsolatedEnvironment.h"
 
 #include <QDir>
@@ -148,4 +149,58 @@ TEST(LocalRecord, KilledWhileSavingLeavesAWholeFile)
         const QString kept = kiv::ReadFileText(target);
         EXPECT_TRUE(kept == older || kept == newer) << "round " << round << ", " << kept.size() << " characters";
     }
+}
+
+// Files as a course or an earlier player left them: fractions of 1 as points, times in hours.
+TEST(LocalRecord, ReadsAStoredRecordWithItsCourseStructure)
+{
+    QTemporaryDir folder;
+    for (const char *name : {"Kurs.sta", "Kurs.int"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KIV_TEST_DATA "/") + name, folder.filePath(name)));
+    TKivRosAdminUserData record;
+    record.DataFolder = folder.path();
+    record.ProjectName = "Kurs.tpj";
+    record.Prompts = {};
+    // The pages a login result names.
+    record.LoginResult = SplitTextLines(kiv::ReadFileText(KIV_TEST_DATA "/login-reply.txt"));
+    const QList<TKivStructureEntry> structure = record.ServerStructure();
+    ASSERT_EQ(structure.size(), 3);
+    EXPECT_EQ(structure.at(1).ItemIdx, "1.1.");
+    EXPECT_EQ(structure.at(1).ItemID, 101);
+    record.LocalStructure = [structure] { return structure; };
+    // A count the lines cannot hold asks for no more than they can.
+    TKivRosAdminUserData boasting;
+    boasting.LoginResult = QStringList{"[Structure]", "ItemCount=2000000000", "ItemIdx1=1."};
+    EXPECT_EQ(boasting.ServerStructure().size(), 2);
+    record.LoadRecord();
+    EXPECT_EQ(record.LoginCount, 4);
+    EXPECT_EQ(record.PreviousTime, 150);
+    ASSERT_EQ(record.Items().size(), 3u);
+    const TKivUserDataItem *done = record.FindItem(101);
+    EXPECT_EQ(done->State, usDone);
+    EXPECT_EQ(done->Points, 75);
+    EXPECT_EQ(done->Time, 30);
+    ASSERT_EQ(done->Interactions.size(), 2);
+    EXPECT_TRUE(done->Interactions.at(1).endsWith("\"Datei\""));
+    EXPECT_EQ(record.FindItem(102)->Points, 40);
+    EXPECT_EQ(record.FindItem(102)->Time, 61);
+    EXPECT_TRUE(record.FindItem(102)->Interactions.isEmpty());
+}
+
+TEST(LocalRecord, RemembersTheLastPageForTheNextStart)
+{
+    QTemporaryDir folder;
+    TKivPage page;
+    page.SetID(4242);
+    {
+        LocalRecord record(folder.path());
+        ASSERT_TRUE(record.Login());
+        EXPECT_FALSE(record.HasLastPage());
+        record.PageShownNow(&page);
+        record.SaveProgress();
+    }
+    LocalRecord again(folder.path());
+    ASSERT_TRUE(again.Login());
+    EXPECT_TRUE(again.HasLastPage());
+    EXPECT_EQ(again.LastPageID(), 4242);
 }
