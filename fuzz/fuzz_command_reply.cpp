@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary bytes as a course server's answer to a login: the result is
 // read, its defaults applied and its course structure taken, as the learner record does.
 // Nothing read may crash, hang, or ask for more items than the answer has lines.
-// Seeds: fuzz/seeds/command_reply/.
+// Seeds: fuzz/seeds/command_reply/ and the login answer of tests/learner (fuzz/seed-dirs.txt).
 #include "learner/KivCourseExchange.h"
 #include "learner/KivRosAdmin.h"
 #include "vcl/Windows1252.h"

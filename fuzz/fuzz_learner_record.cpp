@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary bytes as a learner record (".sta" and ".int" together, or the
 // answer of a course server's record command), read for a small course structure and written
 // again. Reading must never crash, hang or keep more items than the structure names.
-// Seeds: fuzz/seeds/learner_record/.
+// Seeds: the stored-record fixtures of tests/learner (fuzz/seed-dirs.txt).
 #include "learner/KivCourseExchange.h"
 #include "learner/KivUserData.h"
 #include "vcl/Windows1252.h"
