@@ -325,8 +325,8 @@ QStringList TKivRosAdminUserData::RecordWithLastPage() const
     QStringList lines = RecordText();
     // Where the learner was, for the offer to go on there next time; readers of the record
     // that do not know the key pass over it.
-    if (FHasCurrentPage)
-        lines.insert(3, lastPageKey + u'=' + QString::number(FCurrentPageID));
+    if (FHasCurrentPage || FHasLastPage)
+        lines.insert(3, lastPageKey + u'=' + QString::number(FHasCurrentPage ? FCurrentPageID : FLastPageID));
     return lines;
 }
 

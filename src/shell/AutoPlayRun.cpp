@@ -424,15 +424,20 @@ void TAutoPlayRun::Login(const TAutoPlayCommand &Command)
         return true;
     };
     answers.ShowError = [&](const QString &message) { refusal = message; };
+    // The offer to go on where the last session ended is a question box: answered by ANSWER.
     answers.ShowNotice = saved.ShowNotice;
+    answers.AskResume = saved.AskResume;
     record->Prompts = answers;
-    TKivPage *start = FPlayer->CurrentPage();
+    TKivPage *start = FPlayer->CurrentPage() ? FPlayer->CurrentPage() : FStartPage.data();
+    TKivPage *const before = start;
     const bool loggedIn = kiv::LoginLearner(FPlayer, start);
     record->Prompts = saved;
     if (!loggedIn) {
         Fail(QStringLiteral("LOGIN: Anmeldung fehlgeschlagen: %1").arg(refusal));
         return;
     }
+    if (start != before)
+        FPlayer->ShowPage(start);
     WaitIdleThen();
 }
 

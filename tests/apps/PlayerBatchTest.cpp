@@ -618,3 +618,28 @@ TEST_F(PlayerBatchTest, ALearnerRecordReachesTheCourseServer)
     EXPECT_NE(refused.ExitCode, 0);
     EXPECT_TRUE(refused.Err.contains("Benutzername oder Kennwort falsch")) << qPrintable(refused.Err);
 }
+
+// A project kept locally: the next session offers to go on at the last page shown.
+TEST_F(PlayerBatchTest, TheNextSessionGoesOnWhereTheLearnerStopped)
+{
+    Node root = projectRoot();
+    root.add(node(page("Page0", "Kapitel").set("ID", 200).set("PageType", Ident{"ptBlock"}))
+                 .add(node(page("Page1", "Eins").set("ID", 201).set("PageType", Ident{"ptAU"})))
+                 .add(node(page("Page2", "Zwei", 300, 200).set("ID", 202).set("PageType", Ident{"ptAU"}))));
+    FProject = writeProject(FDir.path(), "Lokal", root);
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nLOGIN anna x\r\nPAGE Zwei\r\n");
+    PlayerRun run = runPlayer(FDir.path(), {FProject, "/preview:0", "Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    const QString sta = QString::fromLatin1(readAll(FDir.path() + "/Documents/KivMaker3/Lokal.sta"));
+    EXPECT_TRUE(sta.contains("Item1.2.=3\r\n")) << qPrintable(sta);
+
+    // The question needs an answer; "Ja" goes on at "Zwei".
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nLOGIN anna x\r\nDUMP weiter.txt\r\n");
+    run = runPlayer(FDir.path(), {FProject, "/preview:0", "Batch.ini"});
+    EXPECT_NE(run.ExitCode, 0);
+    EXPECT_TRUE(run.Err.contains("Fortsetzen, wo Sie aufgehört haben?")) << qPrintable(run.Err);
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nANSWER Ja\r\nLOGIN anna x\r\nDUMP weiter.txt\r\n");
+    run = runPlayer(FDir.path(), {FProject, "/preview:0", "Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    EXPECT_TRUE(readText(FDir.path() + "/weiter.txt").startsWith("page: Zwei")) << qPrintable(readText(FDir.path() + "/weiter.txt"));
+}
