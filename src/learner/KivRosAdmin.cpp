@@ -10,6 +10,7 @@
 #include "vcl/SysUtils.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -330,9 +331,14 @@ QStringList TKivRosAdminUserData::RecordWithLastPage() const
     return lines;
 }
 
+bool TKivRosAdminUserData::EnsureDataFolder() const
+{
+    return !DataFolder.isEmpty() && !ProjectName.isEmpty() && QDir().mkpath(kiv::ToLocalSeparators(DataFolder));
+}
+
 bool TKivRosAdminUserData::WriteLocalRecord() const
 {
-    if (DataFolder.isEmpty() || ProjectName.isEmpty())
+    if (!EnsureDataFolder())
         return false;
     const bool status = kiv::WriteFileText(StatusFileName(), JoinTextLines(RecordWithLastPage()));
     const bool interactions = kiv::WriteFileText(InteractionsFileName(), JoinTextLines(InteractionsText()));
@@ -341,7 +347,7 @@ bool TKivRosAdminUserData::WriteLocalRecord() const
 
 bool TKivRosAdminUserData::WriteUnsent() const
 {
-    if (DataFolder.isEmpty() || ProjectName.isEmpty())
+    if (!EnsureDataFolder())
         return false;
     return kiv::WriteFileText(UnsentFileName(), JoinTextLines(RecordText() + QStringList{QString()} + InteractionsText()));
 }

@@ -109,6 +109,7 @@ private:
     void BeginCommand(const QString &Command);
     bool SendLogin(const QString &Command, const QString &NewPassword = QString());
     QStringList LocalRecordLines() const;
+    bool EnsureDataFolder() const;
     bool WriteLocalRecord() const;
     bool WriteUnsent() const;
     void SendUnsent();

@@ -204,3 +204,38 @@ TEST(LocalRecord, RemembersTheLastPageForTheNextStart)
     EXPECT_TRUE(again.HasLastPage());
     EXPECT_EQ(again.LastPageID(), 4242);
 }
+
+TEST(LanTransport, ARecordLogsInAndIsSavedThroughTheProgram)
+{
+    QTemporaryDir folder;
+    const QString log = folder.filePath("log.txt");
+    const QString answer = folder.filePath("answer.txt");
+    kiv::WriteFileText(answer, "[Result]\r\nErrorNo=0\r\nErrorMsg=\r\nSessionID=99\r\nLoginChangePW=0\r\n");
+    kivtest::ScopedEnv logEnv("KIV_TEST_LAN_LOG", log.toLocal8Bit());
+    kivtest::ScopedEnv answerEnv("KIV_TEST_LAN_ANSWER", answer.toLocal8Bit());
+
+    TKivRosAdminUserData record;
+    record.DataFolder = folder.filePath("daten");
+    record.ProjectName = "Kurs.tpj";
+    record.CourseIDName = "K1";
+    record.ComPath = QStringLiteral(KIV_TEST_DATA "/roslan.sh");
+    record.UseLan = true;
+    record.Prompts = {};
+    record.Prompts.AskLogin = [](TKivRosAdminUserData &r) {
+        r.UserName = "anna";
+        r.Password = "geheim-123";
+        return true;
+    };
+    ASSERT_TRUE(record.Login());
+    EXPECT_EQ(record.SessionId, "99");
+    // Leaving a page keeps a copy until the program has taken it, in a folder made for it.
+    record.SaveProgress();
+    EXPECT_TRUE(QFile::exists(record.UnsentFileName()));
+    record.Finish();
+    const QString seen = kiv::ReadFileText(log);
+    for (const char *line : {"Command=login\r", "CourseIdName=K1\r", "User=anna\r", "Command=ReadUserRecord\r",
+                             "SessionId=99\r", "Command=WriteUserRecord\r", "Command=logout\r"})
+        EXPECT_TRUE(seen.split(u'\n').contains(QString::fromLatin1(line))) << line;
+    // Taken by the program: nothing kept to send again.
+    EXPECT_FALSE(QFile::exists(record.UnsentFileName()));
+}
