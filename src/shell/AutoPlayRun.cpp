@@ -3,7 +3,9 @@
 #include "common/StartState.h"
 #include "common/TTools.h"
 #include "shell/KivProject.h"
+#include "shell/LearnerSession.h"
 #include "shell/LearnerStateDump.h"
+#include "learner/KivRosAdmin.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
 #include "vcl/PlayClock.h"
@@ -393,7 +395,50 @@ void TAutoPlayRun::Begin(const TAutoPlayCommand &Command)
         TPlayClock::SetFast(true);
         FPoll.setInterval(0);
         return;
+    case TAutoPlayOp::Login:
+        Login(Command);
+        return;
     }
+}
+
+void TAutoPlayRun::Login(const TAutoPlayCommand &Command)
+{
+    TKivRosAdminUserData *record = LearnerRecord();
+    if (!record) {
+        Fail(QStringLiteral("LOGIN: kein Lernerprotokoll"));
+        return;
+    }
+    // The command answers the login dialog once; a refusal ends the run with the server's
+    // words, and the run never asks what a person would be asked.
+    const TKivLoginPrompts saved = record->Prompts;
+    TKivLoginPrompts answers;
+    bool asked = false;
+    QString refusal = QStringLiteral("abgebrochen");
+    answers.AskLogin = [&](TKivRosAdminUserData &r) {
+        if (asked)
+            return false;
+        asked = true;
+        r.UserName = Command.Text;
+        r.Password = Command.Section;
+        r.NewUser = Command.Count == 1;
+        return true;
+    };
+    answers.ShowError = [&](const QString &message) { refusal = message; };
+    // The offer to go on where the last session ended is a question box: answered by ANSWER.
+    answers.ShowNotice = saved.ShowNotice;
+    answers.AskResume = saved.AskResume;
+    record->Prompts = answers;
+    TKivPage *start = FPlayer->CurrentPage() ? FPlayer->CurrentPage() : FStartPage.data();
+    TKivPage *const before = start;
+    const bool loggedIn = kiv::LoginLearner(FPlayer, start);
+    record->Prompts = saved;
+    if (!loggedIn) {
+        Fail(QStringLiteral("LOGIN: Anmeldung fehlgeschlagen: %1").arg(refusal));
+        return;
+    }
+    if (start != before)
+        FPlayer->ShowPage(start);
+    WaitIdleThen();
 }
 
 void TAutoPlayRun::ShowPageWithValues(TKivPage *Page, const QString &Section)

@@ -67,6 +67,7 @@ private:
     void Click(const TAutoPlayCommand &Command);
     void Drag(const TAutoPlayCommand &Command);
     void Type(const QString &Text);
+    void Login(const TAutoPlayCommand &Command);
 
     void WriteScreenshot(const QString &FileName);
     void WriteDump(const QString &FileName);

@@ -23,6 +23,7 @@ constexpr CommandName commandNames[] = {
     {"DRAG", TAutoPlayOp::Drag},             {"TYPE", TAutoPlayOp::Type},   {"KEY", TAutoPlayOp::Key},
     {"ANSWER", TAutoPlayOp::Answer},         {"WAIT", TAutoPlayOp::Wait},   {"IDLE", TAutoPlayOp::Idle},
     {"DUMP", TAutoPlayOp::Dump},             {"TIMEOUT", TAutoPlayOp::Timeout}, {"FAST", TAutoPlayOp::Fast},
+    {"LOGIN", TAutoPlayOp::Login},
 };
 
 bool isBlank(QChar c)
@@ -181,6 +182,17 @@ TAutoPlayCommand readLine(const QString &text, int line)
     case TAutoPlayOp::Wait:
         expectCount(words, 1, 1, line, QStringLiteral("WAIT Millisekunden"));
         command.Numbers = {number(words[0], 0, MaxWaitMs, line, QStringLiteral("Wartezeit"))};
+        return command;
+    case TAutoPlayOp::Login:
+        expectCount(words, 2, 3, line, QStringLiteral("LOGIN Benutzer Kennwort [NEW]"));
+        command.Text = words[0];
+        command.Section = words[1];
+        command.Count = 0;
+        if (words.size() == 3) {
+            if (words[2].compare(QLatin1String("NEW"), Qt::CaseInsensitive) != 0)
+                throw EAutoPlayScript(line, QStringLiteral("LOGIN Benutzer Kennwort [NEW]"));
+            command.Count = 1;
+        }
         return command;
     case TAutoPlayOp::Timeout:
         expectCount(words, 1, 1, line, QStringLiteral("TIMEOUT Sekunden"));

@@ -28,6 +28,7 @@ enum class TAutoPlayOp {
     Dump,           // DUMP file
     Timeout,        // TIMEOUT s
     Fast,           // FAST
+    Login,          // LOGIN user password [NEW]: logs in to the course as the login dialog would
 };
 
 struct TAutoPlayCommand
@@ -39,7 +40,7 @@ struct TAutoPlayCommand
     QString File;             // SCREENSHOT, DUMP: the file written
     QList<int> Numbers;       // coordinates, milliseconds or seconds
     Qt::MouseButton Button = Qt::LeftButton;
-    int Count = 1;            // clicks
+    int Count = 1;            // clicks; LOGIN: 1 = as a new user
     int Key = 0;              // Qt::Key
     Qt::KeyboardModifiers Modifiers;
     TKivPlayMode Mode = tpmDefault;

@@ -9,6 +9,7 @@
 #include "projectfiles/KivLoader.h"
 #include "common/FileNameHooks.h"
 #include "shell/KivProject.h"
+#include "shell/LearnerSession.h"
 #include "shell/PlayerLog.h"
 #include "common/StartState.h"
 #include "common/TTools.h"
@@ -154,6 +155,7 @@ TKivPlayerForm::~TKivPlayerForm()
     TKivFrame::SetModuleLoadingHook({});
     kiv::SetPlayerLogHeader({});
     Application->OnIdle = TIdleEvent::Handler();
+    kiv::FinishLearnerRecord(FPlayer);
     kiv::Started = false;
     delete FPlayer;
     FPlayer = nullptr;
@@ -319,6 +321,7 @@ void TKivPlayerForm::StartUp()
         // 13. the player window.
         FPlayer = new TKivPlayer(nullptr);
         FPlayer->OnHide() = [this](TObject *) { Close(); };
+        kiv::FollowPageVisits();
         if (FOptions.WinMode == 3) {
             if (kiv::PlugInHost)
                 PlaceInHostWindow();
@@ -369,6 +372,13 @@ void TKivPlayerForm::StartUp()
             Fail(1);
             return;
         }
+        FPlayer->ShowPage(start);
+        if (!kiv::LoginLearner(FPlayer, start)) {
+            Close();
+            return;
+        }
+        if (project)
+            project->ApplyDefaults(project, QStringLiteral("Project"));
         FPlayer->ShowPage(start);
         FIdleTimer.start();
     } catch (...) {
@@ -490,6 +500,7 @@ bool TKivPlayerForm::LoadProject(const QString &FileName)
 
     FProjectPath = FileName;
     kiv::ProjectFileName = kiv::FilePart(FileName);
+    kiv::StartLearnerRecord(FTrees->ProjectTree());
     Screen->SetCursor(crDefault);
     return true;
 }

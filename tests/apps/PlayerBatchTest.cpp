@@ -3,10 +3,13 @@
 // writes are compared with what the project describes.
 #include "platform/HostLink.h"
 #include "support/ProjectFiles.h"
+#include "support/TestCourseServer.h"
 #include "support/TestHost.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -565,4 +568,78 @@ TEST_F(PlayerBatchTest, KeyCapsAndStyleDrawnPanelsAppearWhereTheyStand)
     EXPECT_EQ(rgb(shot, 151, 101), White); // the raised edge, one pixel in
     EXPECT_EQ(rgb(shot, 248, 120), 0x808080u);
     EXPECT_EQ(rgb(shot, 200, 90), White);
+}
+
+// A learner's batch run of a project from a web server: the run logs in to the course server,
+// visits pages, and the server holds the record when the player has ended.
+TEST_F(PlayerBatchTest, ALearnerRecordReachesTheCourseServer)
+{
+    NoProxyEnvironment noProxy;
+    const QString web = FDir.path() + "/web";
+    Node root = projectRoot();
+    root.add(node(page("Page1", "Kapitel").set("ID", 100).set("PageType", Ident{"ptBlock"}))
+                 .add(node(page("Page2", "Eins").set("ID", 101).set("PageType", Ident{"ptAU"}).add(shape("S", 0, 0, 30, 30, "clRed"))))
+                 .add(node(page("Page3", "Zwei").set("ID", 102).set("PageType", Ident{"ptAU"}))));
+    ASSERT_FALSE(writeProject(web, "Kurs", root).isEmpty());
+    ASSERT_TRUE(writeAll(web + "/Kurs.tpp", "[Startoptions]\r\nFile=Kurs.tpj\r\n"));
+    ASSERT_TRUE(writeAll(web + "/Kurs.tom", "[Options]\r\nCourseIDName=K1\r\n[Web]\r\nComPath=/kurs/server.cgi\r\n"));
+    TestCourseServer server(QStringLiteral("K1"), web);
+    server.AddUser("anna", "geheim-123");
+    server.SetStructure({"1.", "100", "1.1.", "101", "1.2.", "102"});
+
+    writeBatch("StartFunc=AUTOPLAY\r\n"
+               "[AutoPlay]\r\n"
+               "LOGIN anna geheim-123\r\n"
+               "PAGE Eins\r\n"
+               "PAGE Zwei\r\n"
+               "DUMP record.txt\r\n");
+    const PlayerRun run = runPlayer(FDir.path(), {server.FileUrl("Kurs.tpp"), "/preview:0", "Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+
+    const QString dump = readText(FDir.path() + "/record.txt");
+    EXPECT_TRUE(dump.contains("learner: web anna logins 1\n")) << qPrintable(dump);
+    EXPECT_TRUE(dump.contains("item 1.1.: state 3 points 0/100 minutes 0 interactions 0\n")) << qPrintable(dump);
+    EXPECT_EQ(server.Commands(), (QStringList{"login", "ReadUserRecord", "WriteUserRecord", "logout"}));
+    const QStringList held = server.UserNamed("anna").Record;
+    for (const char *line : {"LoginCount=1", "Item1.=3", "Item1.1.=3", "Item1.2.=3"})
+        EXPECT_TRUE(held.contains(QString::fromLatin1(line))) << line << "\n" << qPrintable(held.join(u'\n'));
+    // Nothing of the password stays behind in the learner's folders.
+    QDirIterator files(FDir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        if (file != FDir.path() + "/Batch.ini") {
+            EXPECT_FALSE(readAll(file).contains("geheim")) << qPrintable(file);
+        }
+    }
+
+    // A wrong password ends the run with the server's words.
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nLOGIN anna falsch\r\n");
+    const PlayerRun refused = runPlayer(FDir.path(), {server.FileUrl("Kurs.tpp"), "/preview:0", "Batch.ini"});
+    EXPECT_NE(refused.ExitCode, 0);
+    EXPECT_TRUE(refused.Err.contains("Benutzername oder Kennwort falsch")) << qPrintable(refused.Err);
+}
+
+// A project kept locally: the next session offers to go on at the last page shown.
+TEST_F(PlayerBatchTest, TheNextSessionGoesOnWhereTheLearnerStopped)
+{
+    Node root = projectRoot();
+    root.add(node(page("Page0", "Kapitel").set("ID", 200).set("PageType", Ident{"ptBlock"}))
+                 .add(node(page("Page1", "Eins").set("ID", 201).set("PageType", Ident{"ptAU"})))
+                 .add(node(page("Page2", "Zwei", 300, 200).set("ID", 202).set("PageType", Ident{"ptAU"}))));
+    FProject = writeProject(FDir.path(), "Lokal", root);
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nLOGIN anna x\r\nPAGE Zwei\r\n");
+    PlayerRun run = runPlayer(FDir.path(), {FProject, "/preview:0", "Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    const QString sta = QString::fromLatin1(readAll(FDir.path() + "/Documents/KivMaker3/Lokal.sta"));
+    EXPECT_TRUE(sta.contains("Item1.2.=3\r\n")) << qPrintable(sta);
+
+    // The question needs an answer; "Ja" goes on at "Zwei".
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nLOGIN anna x\r\nDUMP weiter.txt\r\n");
+    run = runPlayer(FDir.path(), {FProject, "/preview:0", "Batch.ini"});
+    EXPECT_NE(run.ExitCode, 0);
+    EXPECT_TRUE(run.Err.contains("Fortsetzen, wo Sie aufgehört haben?")) << qPrintable(run.Err);
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nANSWER Ja\r\nLOGIN anna x\r\nDUMP weiter.txt\r\n");
+    run = runPlayer(FDir.path(), {FProject, "/preview:0", "Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    EXPECT_TRUE(readText(FDir.path() + "/weiter.txt").startsWith("page: Zwei")) << qPrintable(readText(FDir.path() + "/weiter.txt"));
 }
