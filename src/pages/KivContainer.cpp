@@ -1,5 +1,6 @@
 #include "KivContainer.h"
 
+#include "controls/ControlServices.h"
 #include "objects/KivLibItems.h"
 #include "objects/ValueSubstitution.h"
 #include "pages/KivFrame.h"
@@ -26,6 +27,8 @@ const bool pageResolverInstalled = [] {
         auto *page = qobject_cast<TKivBasePage *>(Page);
         return page ? page->GetNode() : nullptr;
     });
+    // A button's click hides the visible feedback of its page.
+    ControlServices().ClearFeedback = [](TControl *Control) { ClearFeedback(Control); };
     return true;
 }();
 
