@@ -161,7 +161,7 @@ TKivPlayer::TKivPlayer(TComponent *AOwner) : TForm(AOwner)
     TKivControlServices &services = ControlServices();
     services.PostPerform = [this](TControl *Control, unsigned Msg) { PostPerform(Control, Msg); };
     services.FocusPlayer = [this] {
-        if (Visible())
+        if (CanFocus())
             SetFocus();
     };
 }
