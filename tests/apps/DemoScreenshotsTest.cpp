@@ -336,3 +336,19 @@ TEST(DemoScreenshots, AShapeMovedResizedOrRecolouredIsSeen)
         EXPECT_NE(compare(storedPicture(index), shots[0], texts[0]), QString());
     }
 }
+
+// The double-click exercise of the demo: a single click on the file and a double click beside
+// it are not the answer; the double click on the file shows the praise.
+TEST(DemoScreenshots, TheDoubleClickExerciseWaitsForTheRightClick)
+{
+    QTemporaryDir dir;
+    const QString error = playProject(QStringLiteral(KIV_DEMO_BUILT), dir,
+                                      QStringLiteral("FAST\r\nPAGE Doppelklick\r\nCLICK 196 248\r\nCLICK 320 248 left 2\r\n"
+                                                     "DUMP vorher.txt\r\nCLICK 196 248 left 2\r\nDUMP nachher.txt\r\n"));
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QString before = QString::fromUtf8(kivtest::readAll(dir.filePath(QStringLiteral("vorher.txt"))));
+    const QString after = QString::fromUtf8(kivtest::readAll(dir.filePath(QStringLiteral("nachher.txt"))));
+    EXPECT_TRUE(before.startsWith(QStringLiteral("page: Doppelklick"))) << before.toStdString();
+    EXPECT_FALSE(before.contains(QStringLiteral("control Richtig:"))) << before.toStdString();
+    EXPECT_TRUE(after.contains(QStringLiteral("control Richtig:"))) << after.toStdString();
+}
