@@ -1,6 +1,7 @@
 #include "KivCursor.h"
 
 #include "common/StartState.h"
+#include "controls/ControlServices.h"
 #include "vcl/Graphics.h"
 
 #include <QFont>
@@ -621,17 +622,5 @@ void TKivCursor::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 
 IKivCursorHost *CursorHostOf(TControl *Control)
 {
-    TControl *current = Control;
-    for (int depth = 0; current && depth < 64; ++depth) {
-        TControl *next = current->Parent();
-        if (!next) {
-            // A library page instance without a parent stands in for its host.
-            TKivObject *obj = KivObjectOf(current);
-            next = obj ? qobject_cast<TControl *>(obj->HostControl()) : nullptr;
-        }
-        current = next;
-        if (auto *host = dynamic_cast<IKivCursorHost *>(current))
-            return host;
-    }
-    return nullptr;
+    return EnclosingImplementer<IKivCursorHost>(Control);
 }

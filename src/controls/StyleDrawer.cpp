@@ -23,11 +23,6 @@ TColor fromRgb(QRgb rgb)
     return TColor(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16));
 }
 
-bool colorsMatch(QRgb a, QRgb b)
-{
-    return qAbs(qRed(a) - qRed(b)) <= 2 && qAbs(qGreen(a) - qGreen(b)) <= 2 && qAbs(qBlue(a) - qBlue(b)) <= 2;
-}
-
 // The part of Rect that lies on the canvas's surface, in logical coordinates.
 TRect onSurface(TCanvas *Canvas, const TRect &Rect)
 {
@@ -59,6 +54,11 @@ void edge(TCanvas *Canvas, const TRect &R, TColor TopLeft, TColor BottomRight)
 }
 
 } // namespace
+
+bool RgbMatch(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) <= 2 && qAbs(qGreen(a) - qGreen(b)) <= 2 && qAbs(qBlue(a) - qBlue(b)) <= 2;
+}
 
 // ---------------------------------------------------------------------------------------------
 TControlStyleItem::TControlStyleItem(QObject *parent) : TPersistent(parent) {}
@@ -149,7 +149,7 @@ void TStyleColorize::Draw(TCanvas *Canvas, TRect &Rect)
     for (int y = 0; y < pixels.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(pixels.scanLine(y));
         for (int x = 0; x < pixels.width(); ++x)
-            if (colorsMatch(line[x], fromRgb)) {
+            if (RgbMatch(line[x], fromRgb)) {
                 line[x] = to;
                 changed = true;
             }

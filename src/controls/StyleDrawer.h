@@ -28,6 +28,10 @@ using enum StyleDrawerTypes::TVertAlign;
 // In TStyleColorize::FromColor: the background colour GetBackColor finds.
 constexpr TColor clStyleBackColor = TColor(0x1FFFFFFF);
 
+// Two colours count as the same on a screenshot when each of red, green and blue differ by at
+// most 2 (pictures saved with fewer colours shift them a little).
+bool RgbMatch(QRgb a, QRgb b);
+
 // ---------------------------------------------------------------------------------------------
 // One drawing item of the state Style.
 class TControlStyleItem : public TPersistent

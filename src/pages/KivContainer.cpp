@@ -1,5 +1,6 @@
 #include "KivContainer.h"
 
+#include "controls/ControlServices.h"
 #include "objects/KivLibItems.h"
 #include "objects/ValueSubstitution.h"
 #include "pages/KivFrame.h"
@@ -32,6 +33,8 @@ const bool pageResolverInstalled = [] {
         TKivPage *page = GetParentPage(Control);
         return page && page->GotoPageName(PageName);
     });
+    // A button's click hides the visible feedback of its page.
+    ControlServices().ClearFeedback = [](TControl *Control) { ClearFeedback(Control); };
     return true;
 }();
 

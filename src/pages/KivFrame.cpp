@@ -3,6 +3,7 @@
 #include "controls/KivAnimation.h"
 #include "controls/KivCursor.h"
 #include "controls/KivMultiMedia.h"
+#include "controls/TutorialButton.h"
 #include "objects/KivActions.h"
 #include "objects/KivLibItems.h"
 #include "projectfiles/KivStream.h"
@@ -55,18 +56,10 @@ PlayerWindowLink &playerWindow()
     return link;
 }
 
-bool inheritsClass(const QObject *object, const char *className)
-{
-    for (const QMetaObject *mo = object ? object->metaObject() : nullptr; mo; mo = mo->superClass())
-        if (qstrcmp(mo->className(), className) == 0)
-            return true;
-    return false;
-}
-
 // Cursor markers and tutorial buttons make a page a page with a cursor step.
 bool isCursorStep(const QObject *step)
 {
-    return qobject_cast<const TKivCursor *>(step) || inheritsClass(step, "TTutorialButton");
+    return qobject_cast<const TKivCursor *>(step) || qobject_cast<const TTutorialButton *>(step);
 }
 
 // Swallows keyboard and mouse input until the event loop has handled what was queued: clicks

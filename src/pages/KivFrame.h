@@ -16,6 +16,7 @@
 // The operations pages call (TreeView, Page, PageIndex, SetPageIndex, PageCount, VisiblePage,
 // PlayMode, SetPlayMode, ShowPageRequest, RunSteps) are virtual on purpose: the page and action
 // tests put a recording frame in their place (tests/pages/PageTestSupport.h).
+#include "controls/ControlServices.h"
 #include "controls/KivCursor.h"
 #include "controls/KivImage.h"
 #include "objects/KivActions.h"
@@ -101,7 +102,8 @@ class TKivFrame : public TCustomControl,
                   public IKivObjectHolder,
                   public IKivModuleFrame,
                   public IKivCursorHost,
-                  public IKivCursorFrame
+                  public IKivCursorFrame,
+                  public IKivStepFrame
 {
     Q_OBJECT
     Q_PROPERTY(TKivObject *KivObject READ GetKivObject WRITE SetKivObject)
@@ -142,7 +144,7 @@ public:
 
     // The effective play mode: the current tree page's own mode unless it is tpmDefault, else
     // the frame's default mode. Writing anything but tpmDefault sets the default mode.
-    virtual TKivPlayMode PlayMode() const;
+    TKivPlayMode PlayMode() const override;
     virtual void SetPlayMode(TKivPlayMode Value);
     TKivPlayMode DefaultPlayMode() const { return FDefaultPlayMode; }
 
@@ -174,7 +176,7 @@ public:
     // Unloads the shown page now (the $7ED handler).
     void UnloadPage();
     // Continues the step sequence; also the completion callback of every step.
-    virtual void RunSteps();
+    void RunSteps() override;
     // The completion callback handed to a step of the running sequence.
     TKivDoneProc ContinueSteps();
     // True when the page sequence waits for the learner or has ended: no page is being built
@@ -191,9 +193,10 @@ public:
     // move it with the edge of their transitions).
     QPoint SimulatedCursorPos() const override;
     void SetSimulatedCursorPos(const QPoint &Pos) override;
-    bool Wait(int Milliseconds, TKivDoneProc Done);
-    bool Blink(TControl *Shape, TKivDoneProc Done);
-    TShape *CreateMarkShape();
+    // IKivStepFrame: the frame's pause waits and blinks; the mark shape lies on the shown page.
+    bool Wait(int Milliseconds, TKivDoneProc Done) override;
+    bool Blink(TControl *Shape, TKivDoneProc Done) override;
+    TShape *CreateMarkShape() override;
 
     // The frame's own simulated cursor, glide control and pause.
     TKivCursor *FrameCursor() const { return FCursor; }

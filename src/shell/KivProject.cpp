@@ -158,6 +158,12 @@ TKivPlayer::TKivPlayer(TComponent *AOwner) : TForm(AOwner)
     };
     link.ShowsPage = [this] { return Visible() && CurrentPage(); };
     link.RequestHide = [this] { RequestHide(); };
+    TKivControlServices &services = ControlServices();
+    services.PostPerform = [this](TControl *Control, unsigned Msg) { PostPerform(Control, Msg); };
+    services.FocusPlayer = [this] {
+        if (CanFocus())
+            SetFocus();
+    };
 }
 
 TKivPlayer::~TKivPlayer()
@@ -167,6 +173,8 @@ TKivPlayer::~TKivPlayer()
         Host()->windowHandle()->setParent(nullptr);
     TKivFrame::SetPlayerWindow(nullptr, {});
     PlayerLink() = TKivPlayerLink();
+    ControlServices().PostPerform = nullptr;
+    ControlServices().FocusPlayer = nullptr;
 }
 
 TKivPage *TKivPlayer::CurrentPage() const

@@ -157,6 +157,20 @@ void SetKeyboardShiftState(TShiftState state)
     keyboardShift = state;
 }
 
+namespace {
+qint64 messageTime = 0;
+}
+
+qint64 GetMessageTime()
+{
+    return messageTime;
+}
+
+void SetMessageTime(qint64 Time)
+{
+    messageTime = Time;
+}
+
 TShiftState KeyDataToShiftState(LPARAM KeyData)
 {
     TShiftState s = KeyboardStateToShiftState() & (ssShift | ssCtrl);

@@ -1000,6 +1000,10 @@ void SetCursorShape(int cursor, const QCursor &shape);
 // Keyboard state as the last input event left it.
 TShiftState KeyboardStateToShiftState();
 void SetKeyboardShiftState(TShiftState state);
+// The time stamp (ms) of the mouse press being handled, as the window host delivered it:
+// controls that count their own multiple clicks measure with it, not with the clock.
+qint64 GetMessageTime();
+void SetMessageTime(qint64 Time);
 TShiftState KeyDataToShiftState(LPARAM KeyData);
 TShortCut ShortCut(quint16 Key, TShiftState Shift);
 void ShortCutToKey(TShortCut ShortCut, quint16 &Key, TShiftState &Shift);

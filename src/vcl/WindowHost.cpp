@@ -578,6 +578,7 @@ void TWindowHost::mousePressEvent(QMouseEvent *event)
     FLastPressButton = button;
     FLastPressTime = event->timestamp();
     FLastPressPos = pos;
+    SetMessageTime(qint64(event->timestamp()));
     unsigned msg = 0;
     switch (button) {
     case Qt::LeftButton: msg = dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN; break;

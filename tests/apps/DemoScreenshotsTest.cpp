@@ -276,7 +276,10 @@ TEST(DemoScreenshots, ALearnerGoesThroughEveryPage)
         const QString dump = QString::fromUtf8(kivtest::readAll(dir.filePath(pictureName(i) + QStringLiteral(".txt"))));
         const QRegularExpressionMatch m = pageLine.match(dump);
         ASSERT_TRUE(m.hasMatch()) << dump.toStdString();
-        EXPECT_TRUE(dump.contains(QStringLiteral("\nmode: normal\n")));
+        // The double-click exercise plays in exercise mode of its own and waits there for the
+        // learner, so the pages before it that move on by themselves end up there.
+        const QString mode = m.captured(1) == QStringLiteral("Doppelklick") ? QStringLiteral("exercise") : QStringLiteral("normal");
+        EXPECT_TRUE(dump.contains(QStringLiteral("\nmode: ") + mode + QLatin1Char('\n'))) << dump.toStdString();
         const qsizetype shown = pages.indexOf(m.captured(1));
         ASSERT_GE(shown, 0) << dump.toStdString();
         if (shown < i) {
@@ -334,4 +337,20 @@ TEST(DemoScreenshots, AShapeMovedResizedOrRecolouredIsSeen)
         const QList<QList<QRect>> texts = textAreas(built + QStringLiteral("/Demo.tpj"), {page});
         EXPECT_NE(compare(storedPicture(index), shots[0], texts[0]), QString());
     }
+}
+
+// The double-click exercise of the demo: a single click on the file and a double click beside
+// it are not the answer; the double click on the file shows the praise.
+TEST(DemoScreenshots, TheDoubleClickExerciseWaitsForTheRightClick)
+{
+    QTemporaryDir dir;
+    const QString error = playProject(QStringLiteral(KIV_DEMO_BUILT), dir,
+                                      QStringLiteral("FAST\r\nPAGE Doppelklick\r\nCLICK 196 248\r\nCLICK 320 248 left 2\r\n"
+                                                     "DUMP vorher.txt\r\nCLICK 196 248 left 2\r\nDUMP nachher.txt\r\n"));
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QString before = QString::fromUtf8(kivtest::readAll(dir.filePath(QStringLiteral("vorher.txt"))));
+    const QString after = QString::fromUtf8(kivtest::readAll(dir.filePath(QStringLiteral("nachher.txt"))));
+    EXPECT_TRUE(before.startsWith(QStringLiteral("page: Doppelklick"))) << before.toStdString();
+    EXPECT_FALSE(before.contains(QStringLiteral("control Richtig:"))) << before.toStdString();
+    EXPECT_TRUE(after.contains(QStringLiteral("control Richtig:"))) << after.toStdString();
 }

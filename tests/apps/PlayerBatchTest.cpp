@@ -643,3 +643,109 @@ TEST_F(PlayerBatchTest, TheNextSessionGoesOnWhereTheLearnerStopped)
     ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
     EXPECT_TRUE(readText(FDir.path() + "/weiter.txt").startsWith("page: Zwei")) << qPrintable(readText(FDir.path() + "/weiter.txt"));
 }
+
+namespace {
+
+// A page with a button of every style over a silver "screenshot", and a tutorial button T that
+// demonstrates itself, waits for a double click in exercise mode and clicks itself in solution
+// mode. Its action shows the lime square "Ok"; the blue square "Nach" is the step after T.
+// The key-only button answers F5 by showing the lime square "Ok2".
+Node buttonProject()
+{
+    auto button = [](const QByteArray &name, const QByteArray &style, int left, int top, int width, int height) {
+        return comp("TKivButton", name).bounds(left, top, width, height).set("ButtonStyle", Ident{style});
+    };
+    auto showOnClick = [](Comp c, const QByteArray &target) {
+        return c.set("Action.Component", Ident{"Page1"})
+            .set("Action.ActionID", 5)
+            .set("Action.APClassName", QByteArray("TKivPage_Control_Params"))
+            .set("Action.ActionParams.Control", Ident{target});
+    };
+    const QByteArray red = persistentListData(
+        {comp("TStyleFill", "").set("Style", 0).set("Brush.Color", Ident{"clRed"}).set("Pen.Style", Ident{"psClear"})});
+    Comp tutorial = comp("TTutorialButton", "T")
+                        .bounds(200, 150, 60, 40)
+                        .set("ButtonStyle", Ident{"bdsSimulateIcon97"})
+                        .set("KivOptions.Flags", 1 | 8 | 16 | 128 | 256 | 512)
+                        .set("KivOptions.Cursor", 2);
+    Node root = projectRoot();
+    root.add(node(page("Page1", "Knoepfe")
+                      .set("Color", Ident{"clSilver"})
+                      .add(shape("Balken", 10, 12, 60, 4, "clBlack"))
+                      .add(shape("Punkt", 210, 90, 4, 4, "clBlack"))
+                      .add(button("M", "bdsSimulateMenuBlue", 5, 5, 80, 20).set("Selected", true))
+                      .add(button("W", "bdsWindowsButton", 10, 40, 80, 24).set("Caption", QByteArray("OK")))
+                      .add(button("C", "bdsWindowsCheckBox", 100, 40, 100, 20).set("Selected", true).set("Caption", QByteArray("Haken")))
+                      .add(button("R", "bdsWindowsRadioButton", 210, 40, 100, 20).set("Caption", QByteArray("Radio")))
+                      .add(button("K", "bdsKeyButton", 10, 80, 60, 30).set("ShortCut", 0x4000 | 'S'))
+                      .add(button("KS", "bdsKeySymbolButton", 80, 80, 60, 30).set("ShortCut", 13))
+                      .add(showOnClick(button("KO", "bdsKeyOnly", 0, 0, 10, 10).set("ShortCut", 0x74), "Ok2"))
+                      .add(button("E", "bdsEmptyField", 150, 80, 40, 30))
+                      .add(button("S", "bdsSimulateButton", 200, 80, 40, 30).set("Selected", true))
+                      .add(button("I95", "bdsSimulateIcon95", 250, 80, 30, 30))
+                      .add(button("I97", "bdsSimulateIcon97", 290, 80, 30, 30))
+                      .add(button("IXP", "bdsSimulateIconXP", 330, 80, 30, 30).set("Selected", true))
+                      .add(button("U", "bdsUserStyle", 10, 130, 60, 30).set("StyleDrawer.Data", Binary{red}))
+                      .add(showOnClick(tutorial, "Ok"))
+                      .add(shape("Nach", 350, 250, 40, 40, "clBlue"))
+                      .add(shape("Ok", 300, 250, 40, 40, "clLime").set("Visible", false))
+                      .add(shape("Ok2", 250, 250, 40, 40, "clLime").set("Visible", false))
+                      .set("ControlList", ControlListOf{{"M", "W", "C", "R", "K", "KS", "KO", "E", "S", "I95", "I97",
+                                                         "IXP", "U", "T", "Nach"}})));
+    return root;
+}
+
+constexpr QRgb Silver = 0xC0C0C0, Navy = 0x000080, Black = 0x000000, MarkYellow = 0xF5E500;
+
+} // namespace
+
+// Buttons of every style played as a learner sees them: the demonstration in presentation
+// mode goes on with the page, exercise mode waits for the double click, solution mode clicks.
+TEST_F(PlayerBatchTest, ButtonsDemonstrateWaitAndClickInEveryMode)
+{
+
+    const QString project = writeProject(FDir.path(), "Knoepfe", buttonProject());
+    ASSERT_FALSE(project.isEmpty());
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nFAST\r\nTIMEOUT 20\r\n"
+               "MODE presentation\r\nPAGE Knoepfe\r\nSCREENSHOT vor\r\nDUMP vor.txt\r\nKEY F5\r\nSCREENSHOT taste\r\n"
+               "MODE exercise\r\nPAGE Knoepfe\r\nCLICK 230 170\r\nSCREENSHOT einfach\r\n"
+               "CLICK 230 170 left 2\r\nSCREENSHOT doppelt\r\n"
+               "MODE solution\r\nPAGE Knoepfe\r\nSCREENSHOT loesung\r\n");
+    const PlayerRun run = runPlayer(FDir.path(), {project, "/preview:0", FDir.path() + "/Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+
+    const QImage shown = shot("vor.bmp");
+    ASSERT_EQ(shown.size(), QSize(400, 300));
+    // The selected menu entry: silver turns navy, the black bar white.
+    EXPECT_EQ(rgb(shown, 60, 8), Navy);
+    EXPECT_EQ(rgb(shown, 40, 13), White);
+    // The selected simulated button: black frame, the black point moved one pixel down right.
+    EXPECT_EQ(rgb(shown, 200, 80), Black);
+    EXPECT_EQ(rgb(shown, 213, 93), Black);
+    EXPECT_EQ(rgb(shown, 210, 90), Silver);
+    // The key cap's body, the user style's fill, and a push button that is more than silver.
+    EXPECT_EQ(rgb(shown, 12, 92), 0x615B56u);
+    EXPECT_EQ(rgb(shown, 40, 145), Red);
+    int drawn = 0;
+    for (int x = 10; x < 90; ++x)
+        drawn += rgb(shown, x, 52) != Silver;
+    EXPECT_GT(drawn, 40);
+    // The demonstration left its highlight frame, and the step after it ran.
+    EXPECT_EQ(rgb(shown, 197, 170), MarkYellow);
+    EXPECT_EQ(rgb(shown, 370, 270), Blue) << readText(FDir.path() + "/vor.txt").toStdString();
+    EXPECT_EQ(rgb(shown, 320, 270), Silver);
+    EXPECT_EQ(rgb(shot("taste.bmp"), 270, 270), Lime);
+
+    // Exercise: a single click is refused, the double click runs the action; the page waits.
+    EXPECT_EQ(rgb(shot("einfach.bmp"), 320, 270), Silver);
+    const QImage doubled = shot("doppelt.bmp");
+    EXPECT_EQ(rgb(doubled, 320, 270), Lime);
+    EXPECT_EQ(rgb(doubled, 370, 270), Silver);
+    EXPECT_NE(rgb(doubled, 197, 170), MarkYellow);
+
+    // Solution: demonstrated with its frame, then clicked; the sequence stays at the button.
+    const QImage solved = shot("loesung.bmp");
+    EXPECT_EQ(rgb(solved, 197, 170), MarkYellow);
+    EXPECT_EQ(rgb(solved, 320, 270), Lime);
+    EXPECT_EQ(rgb(solved, 370, 270), Silver);
+}

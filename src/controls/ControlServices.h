@@ -1,0 +1,70 @@
+#pragma once
+// What page controls ask of the layers above them: the page frame that plays their page, the
+// page's feedback window and the player window. The page frame implements IKivStepFrame; the
+// pages layer and the player window install the other services when they start.
+#include "objects/KivObjects.h"
+#include "vcl/Controls.h"
+
+#include <functional>
+
+class TShape;
+
+// The page frame as the tutorial steps of its page see it.
+class IKivStepFrame
+{
+public:
+    virtual ~IKivStepFrame() = default;
+    // The play mode the page is played in.
+    virtual TKivPlayMode PlayMode() const = 0;
+    // Calls Done after that many milliseconds on the player's clock.
+    virtual bool Wait(int Milliseconds, TKivDoneProc Done) = 0;
+    // Blinks Shape (four visibility toggles), then calls Done.
+    virtual bool Blink(TControl *Shape, TKivDoneProc Done) = 0;
+    // A new highlight shape on the shown page (yellow pen, clear brush), owned by the page; null
+    // when no page is shown.
+    virtual TShape *CreateMarkShape() = 0;
+    // Goes on with the page's step sequence.
+    virtual void RunSteps() = 0;
+};
+
+// The nearest enclosing object of Control (not Control itself) that implements I: up the
+// parents, where a library page instance without parent stands in for its host control.
+template <class I>
+I *EnclosingImplementer(const TControl *Control)
+{
+    const TControl *current = Control;
+    for (int depth = 0; current && depth < 64; ++depth) {
+        const TControl *next = current->Parent();
+        if (!next) {
+            TKivObject *obj = KivObjectOf(current);
+            next = obj ? qobject_cast<TControl *>(obj->HostControl()) : nullptr;
+        }
+        current = next;
+        if (auto *found = dynamic_cast<I *>(const_cast<TControl *>(current)))
+            return found;
+    }
+    return nullptr;
+}
+
+inline IKivStepFrame *StepFrameOf(const TControl *Control)
+{
+    return EnclosingImplementer<IKivStepFrame>(Control);
+}
+
+// Services of the page and of the player window; each may be empty.
+struct TKivControlServices
+{
+    // Hides the feedback window of the page that encloses Control.
+    std::function<void(TControl *Control)> ClearFeedback;
+    // Performs Msg on Control once the message being handled now is done.
+    std::function<void(TControl *Control, unsigned Msg)> PostPerform;
+    // Gives the keyboard focus to the player window.
+    std::function<void()> FocusPlayer;
+};
+TKivControlServices &ControlServices();
+
+void ClearPageFeedback(TControl *Control);
+// Without a player window the message is posted to the control itself, so it still runs only
+// after the current message handling has unwound.
+void PostPerform(TControl *Control, unsigned Msg);
+void FocusPlayerWindow();

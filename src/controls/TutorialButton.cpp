@@ -1,0 +1,166 @@
+#include "controls/TutorialButton.h"
+
+#include "controls/ControlServices.h"
+#include "controls/KivCursor.h"
+#include "vcl/ExtCtrls.h"
+
+KIV_REGISTER_CLASSES(TKivButtonKivOptions, TTutorialButton)
+
+namespace {
+
+// The demonstration's fixed times (ms).
+constexpr int DemoStartDelay = 10;
+constexpr int HotTime = 500;
+constexpr int PressDelay = 1000;
+constexpr int PressTime = 500;
+constexpr int LastDemoStep = 9;
+// How far the highlight frame stands off the button.
+constexpr int HighlightMargin = 4;
+
+} // namespace
+
+TKivButtonKivOptions::TKivButtonKivOptions(QObject *parent) : TPersistent(parent) {}
+
+void TKivButtonKivOptions::Assign(TPersistent *Source)
+{
+    if (auto *source = qobject_cast<TKivButtonKivOptions *>(Source)) {
+        FFlags = source->FFlags;
+        FCursor = source->FCursor;
+        return;
+    }
+    TPersistent::Assign(Source);
+}
+
+TTutorialButton::TTutorialButton(TComponent *AOwner)
+    : TKivButton(AOwner), FKivOptions(new TKivButtonKivOptions(this))
+{
+}
+
+TTutorialButton::~TTutorialButton() = default;
+
+bool TTutorialButton::RunStep(TKivPlayMode PlayMode, const TKivDoneProc &Done)
+{
+    SetEnabled(true);
+    SetInteractive(true);
+    switch (PlayMode) {
+    case tpmPresentation: {
+        IKivStepFrame *frame = StepFrameOf(this);
+        if (!frame)
+            return false;
+        SetInteractive(false);
+        FDemoStep = 0;
+        FDemoMode = PlayMode;
+        FDone = Done;
+        ++FDemoRun;
+        return frame->Wait(DemoStartDelay, ResumeDemonstration());
+    }
+    case tpmExercise: return FKivOptions->Has(kofExerciseWait);
+    case tpmSolution:
+        SetInteractive(false);
+        if (!FKivOptions->Has(kofSolutionClick) || !StepFrameOf(this))
+            return false;
+        FDemoStep = 0;
+        FDemoMode = PlayMode;
+        FDone = Done;
+        ++FDemoRun;
+        Demonstrate();
+        return true;
+    default: return false;
+    }
+}
+
+TKivDoneProc TTutorialButton::ResumeDemonstration()
+{
+    return [self = QPointer<TTutorialButton>(this), run = FDemoRun] {
+        if (self && self->FDemoRun == run)
+            self->Demonstrate();
+    };
+}
+
+void TTutorialButton::Demonstrate()
+{
+    while (FDemoStep < LastDemoStep) {
+        ++FDemoStep;
+        if (RunDemoStep(FDemoStep))
+            return;
+    }
+}
+
+bool TTutorialButton::RunDemoStep(int Step)
+{
+    IKivStepFrame *frame = StepFrameOf(this);
+    const TKivButtonKivOptions &options = *FKivOptions;
+    switch (Step) {
+    case 1:
+        if (!options.Has(kofHighlight) || !frame)
+            return false;
+        FHighlightShape = frame->CreateMarkShape();
+        if (!FHighlightShape)
+            return false;
+        FHighlightShape->SetBounds(Left() - HighlightMargin, Top() - HighlightMargin, Width() + 2 * HighlightMargin,
+                                   Height() + 2 * HighlightMargin);
+        FHighlightShape->Show();
+        return options.Has(kofBlinkHighlight) && frame->Blink(FHighlightShape, ResumeDemonstration());
+    case 2:
+        if (options.Has(kofMoveCursor)) {
+            if (IKivCursorHost *host = CursorHostOf(this)) {
+                host->MoveCursorTo(Left() + Width() / 2, Top() + Height() / 2, ResumeDemonstration(),
+                                   options.Cursor());
+                return true;
+            }
+        }
+        return false;
+    case 3:
+        if (!options.Has(kofMoveCursor) || !frame)
+            return false;
+        SetHot(true);
+        return frame->Wait(HotTime, ResumeDemonstration());
+    case 4: return options.Has(kofDelayedPress) && frame && frame->Wait(PressDelay, ResumeDemonstration());
+    case 5:
+    case 6:
+        if (!options.Has(Step == 5 ? kofDelayedPress : kofPress) || !frame)
+            return false;
+        SetDown(true);
+        return frame->Wait(PressTime, ResumeDemonstration());
+    case 7:
+        if (options.Has(kofMoveCursor))
+            SetHot(false);
+        if (options.Has(kofPress)) {
+            SetDown(false);
+            ApplyAutoSelect();
+        }
+        Invalidate();
+        return false;
+    case 8:
+        if (options.Has(kofHideHighlight) && FHighlightShape)
+            FHighlightShape->Hide();
+        return false;
+    case LastDemoStep: {
+        FocusPlayerWindow();
+        const TKivDoneProc done = std::move(FDone);
+        FDone = nullptr;
+        if (FDemoMode == tpmSolution)
+            Click();
+        else if (done)
+            done();
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool TTutorialButton::AcceptClick(int ClickCount, TMouseButton Button)
+{
+    const TKivCursorTypeInfo &type = CursorTypeInfo(FKivOptions->Cursor());
+    return (type.Clicks == 0 || type.Clicks == ClickCount) && Button == type.Button;
+}
+
+void TTutorialButton::Click()
+{
+    TKivButton::Click();
+    IKivStepFrame *frame = StepFrameOf(this);
+    if (frame && frame->PlayMode() == tpmExercise && FKivOptions->Has(kofFocusAfterClick)) {
+        FocusPlayerWindow();
+        SetEnabled(false);
+    }
+}
