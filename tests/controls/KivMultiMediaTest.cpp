@@ -86,12 +86,17 @@ TEST_F(NarrationTest, ClipsChainWithoutOverlapAndReleaseTheSequenceAsTheyStart)
     EXPECT_EQ(TKivAudio::CurrentAudio(), first);
     EXPECT_TRUE(first->Playing());
     EXPECT_FALSE(first->Visible()); // no button bar: hidden as it plays
-    Events << "A starts";
+    // Each event notes whether B plays at that moment, so the order does not depend on how
+    // often the test looks.
+    const auto whileB = [second](const QString &Event) { return Event + (second->Playing() ? " (B plays)" : ""); };
+    first->OnReadyPlaying = [&](TObject *) { Events << whileB("A ends"); };
+    second->OnReadyPlaying = [&](TObject *) { Events << "B ends"; };
     // A still speaks: B waits for it and holds the sequence until it has started.
-    EXPECT_TRUE(second->Start(note("sequence after B")));
+    EXPECT_TRUE(second->Start([&] { Events << whileB("sequence after B"); }));
     EXPECT_FALSE(second->Playing());
     ASSERT_TRUE(runUntil([&] { return !TKivAudio::CurrentAudio(); }));
-    EXPECT_EQ(Events, QStringList({"A starts", "A ends", "B starts", "sequence after B", "B ends"}));
+    Events.removeIf([](const QString &Event) { return Event.endsWith(QLatin1String(" starts")); });
+    EXPECT_EQ(Events, QStringList({"A ends", "sequence after B (B plays)", "B ends"}));
     EXPECT_TRUE(FDialogs.Boxes().isEmpty());
 }
 
@@ -100,9 +105,13 @@ TEST_F(NarrationTest, AWaitingClipHoldsTheSequenceUntilItsEnd)
     TKivAudio *first = clip("A", 60);
     TKivAudio *waiting = clip("W", 60, true);
     first->Start(nullptr);
-    EXPECT_TRUE(waiting->Start(note("sequence")));
+    first->OnReadyPlaying = [&](TObject *) { Events << (waiting->Playing() ? "A ends (W plays)" : "A ends"); };
+    EXPECT_TRUE(waiting->Start([&] { Events << (waiting->Playing() ? "sequence (W plays)" : "sequence"); }));
     ASSERT_TRUE(runUntil([&] { return Events.contains("sequence"); }));
-    EXPECT_EQ(Events, QStringList({"A ends", "W starts", "sequence", "W ends"}));
+    Events.removeIf([](const QString &Event) { return Event.endsWith(QLatin1String(" starts")); });
+    // "W ends" comes only from a clip that played.
+    EXPECT_EQ(Events, QStringList({"A ends", "sequence", "W ends"}));
+    first->OnReadyPlaying = [this](TObject *) { Events << "A ends"; };
 
     // The frame's question before it completes a page.
     EXPECT_FALSE(TKivAudio::WaitForNarration(note("page complete")));
