@@ -5,7 +5,6 @@
 #include "vcl/StdCtrls.h"
 #include "vcl/WindowHost.h"
 
-#include <QApplication>
 #include <QLinearGradient>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -125,14 +124,3 @@ void BM_SmallRegion(benchmark::State &state)
 BENCHMARK(BM_SmallRegion)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

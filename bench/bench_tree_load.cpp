@@ -10,7 +10,6 @@
 #include "vcl/ComCtrls.h"
 #include "vcl/Dialogs.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <benchmark/benchmark.h>
@@ -191,15 +190,5 @@ void BM_LoadTreeFileOfStandInPagesAndLibrary(benchmark::State &state)
 BENCHMARK(BM_LoadTreeFileOfStandInPagesAndLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
 
 #include "bench_tree_load.moc"
