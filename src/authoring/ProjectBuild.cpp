@@ -268,10 +268,11 @@ bool TBuilder::Write(const QString &OutDir, bool Pack)
         return false;
     }
     if (Pack) {
-        for (const auto &[re, where] : std::as_const(FPackPatterns)) {
+        for (const auto &pattern : std::as_const(FPackPatterns)) {
+            const QRegularExpression &re = pattern.first;
             const bool matches = std::any_of(FOutputs.cbegin(), FOutputs.cend(), [&re](const TOutput &o) { return re.match(o.Name).hasMatch(); });
             if (!matches)
-                warning(where.first, where.second, QStringLiteral("Das Muster passt auf keine Ausgabedatei"));
+                warning(pattern.second.first, pattern.second.second, QStringLiteral("Das Muster passt auf keine Ausgabedatei"));
         }
     }
     for (const TOutput &output : std::as_const(FOutputs)) {
