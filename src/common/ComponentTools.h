@@ -30,8 +30,17 @@ class TControl;
 class TWinControl;
 struct TMessage;
 
-// The page event message (codes: see pages/KivContainer.h).
+// The page event message, sent by a page to all its controls (pages/KivContainer.h).
 inline constexpr unsigned PAGE_NOTIFY = 0x1789;
+// Codes of the page event message (its low word of LParam; the high word is the argument).
+enum : int {
+    pnShown = 1,     // the page became showing and visible
+    pnHidden = 2,    // the page stopped showing
+    pnShortCut = 3,  // a key is offered as short cut (argument: the short-cut value); Result 1 = taken
+    pnIdle = 4,      // idle tick; Result 1 = a receiver's content changed
+    pnShowing = 5,   // the deferred showing step ran, after OnShowing
+    pnFirstPaint = 6 // the page was painted for the first time since it was shown
+};
 
 // True when the control and all its parents are visible.
 bool IsShownFully(const TControl *Control);

@@ -64,16 +64,6 @@ using enum KivPageTypes::TKivPageOption;
 using enum KivPageTypes::TKivWindow_Style;
 using enum KivPageTypes::TKivWindow_Parent;
 
-// Codes of the page event message (its low word of LParam; the high word is the argument).
-enum : int {
-    pnShown = 1,     // the page became showing and visible
-    pnHidden = 2,    // the page stopped showing
-    pnShortCut = 3,  // a key is offered as short cut (argument: the short-cut value); Result 1 = taken
-    pnIdle = 4,      // idle tick; Result 1 = a receiver's content changed
-    pnShowing = 5,   // the deferred showing step ran, after OnShowing
-    pnFirstPaint = 6 // the page was painted for the first time since it was shown
-};
-
 // The page's private messages: the deferred showing step and the first paint.
 inline constexpr unsigned KM_PAGE_SHOWING = 0x403;
 inline constexpr unsigned KM_PAGE_FIRSTPAINT = 0x405;
