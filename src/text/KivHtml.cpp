@@ -242,7 +242,7 @@ void TKivHtmlViewer::HotSpotClick(const QString &Source, bool &Handled)
 
 void TKivHtmlViewer::Dispatch(TMessage &Message)
 {
-    if (Message.Msg == PAGE_NOTIFY && (Message.LParam & 0xFFFF) == 5 && kiv::Started && !FLoaded)
+    if (Message.Msg == PAGE_NOTIFY && Message.LParamLo() == pnShowing && kiv::Started && !FLoaded)
         Navigate(QString(), true);
     TWinControl::Dispatch(Message);
 }

@@ -74,6 +74,8 @@ protected:
     void MouseLeave() override;
     // The cached substituted text, for subclasses that check for changed values.
     void ClearSubstitutedText() { FSubstitutedText.clear(); }
+    // For subclasses that lay their text out otherwise (HTML).
+    void SetTextHeight(int Value) { FTextHeight = Value; }
 
 private:
     struct TLayout;

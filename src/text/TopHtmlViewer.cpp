@@ -465,6 +465,8 @@ void TTopHtmlText::MouseMove(TShiftState Shift, int X, int Y)
 {
     TGraphicControl::MouseMove(Shift, X, Y);
     FViewer->HtmlMouseMove(X, Y);
+    if (!ComponentState().testFlag(csDesigning))
+        SetCursor(FViewer->HoveredLink().isEmpty() ? TCursor(crDefault) : TCursor(crHandPoint));
 }
 
 void TTopHtmlText::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)

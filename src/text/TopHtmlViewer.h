@@ -91,6 +91,8 @@ public:
     void HtmlMouseDown(int X, int Y);
     void HtmlMouseMove(int X, int Y);
     void HtmlMouseUp(int X, int Y);
+    // The link under the mouse at the last mouse move (empty: none).
+    QString HoveredLink() const { return FHoveredLink; }
     // A click on a link: Handled set when the click was taken care of.
     std::function<void(const QString &Source, bool &Handled)> OnHotSpotClick;
     // The mouse moved onto a link (Source) or off it (empty).
