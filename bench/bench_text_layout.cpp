@@ -57,7 +57,7 @@ void BM_Repaint2000(benchmark::State &state)
 }
 BENCHMARK(BM_Repaint2000)->Unit(benchmark::kMicrosecond);
 
-// A different text at every paint (values that change), so no word width is known yet.
+// A value in the text changes at every paint: the changed words are measured and shaped again.
 void BM_NewText2000(benchmark::State &state)
 {
     TextPage page(tutorialText(2000));

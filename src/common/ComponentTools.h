@@ -30,9 +30,11 @@ class TControl;
 class TWinControl;
 struct TMessage;
 
-// The page event message, sent by a page to all its controls (pages/KivContainer.h).
+// The page event message, sent by a page to all its controls. LParam: the code in the low and
+// the argument in the high 16 bits.
 inline constexpr unsigned PAGE_NOTIFY = 0x1789;
-// Codes of the page event message (its low word of LParam; the high word is the argument).
+
+// Codes of the page event message.
 enum : int {
     pnShown = 1,     // the page became showing and visible
     pnHidden = 2,    // the page stopped showing

@@ -155,6 +155,7 @@ void TKivMediaPlayer::Stop()
 void TKivMediaPlayer::close()
 {
     FPlaying = false;
+    FPaused = false;
     FClipClock.stop();
     if (FPlayer)
         FPlayer->stop();
@@ -163,6 +164,7 @@ void TKivMediaPlayer::close()
 void TKivMediaPlayer::PlayNow()
 {
     FClipClock.stop();
+    FPaused = false;
     if (FLocalFile.isEmpty() || !QFileInfo(FLocalFile).isFile()) {
         ReportError(this, QStringLiteral("Datei ") + FFileName + QStringLiteral(" nicht gefunden!"));
         // No end will ever come for this clip: release whoever waits for it, as if it had
@@ -213,6 +215,30 @@ void TKivMediaPlayer::deviceFailed()
     startClock(std::max<qint64>(0, FClipLength - played));
 }
 
+void TKivMediaPlayer::Pause()
+{
+    if (!FPlaying || FPaused)
+        return;
+    FPaused = true;
+    if (FClipClock.isActive()) {
+        FClockRemaining = std::max<qint64>(0, FClipClock.interval() - (TPlayClock::Now() - FClockStarted));
+        FClipClock.stop();
+    } else if (FPlayer) {
+        FPlayer->pause();
+    }
+    Invalidate();
+}
+
+void TKivMediaPlayer::resume()
+{
+    FPaused = false;
+    if (FPlayer && FPlayer->playbackState() == QMediaPlayer::PausedState)
+        FPlayer->play();
+    else
+        startClock(FClockRemaining);
+    Invalidate();
+}
+
 void TKivMediaPlayer::startClock(qint64 Milliseconds)
 {
     FClockStarted = TPlayClock::Now();
@@ -237,20 +263,68 @@ void TKivMediaPlayer::PlaybackEnded()
         Invalidate();
 }
 
+namespace {
+enum { barPlay, barPause, barStop, barButtons };
+}
+
+int TKivMediaPlayer::buttonWidth() const
+{
+    return std::max(1, Width() / barButtons);
+}
+
+void TKivMediaPlayer::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TGraphicControl::MouseDown(Button, Shift, X, Y);
+    if (Button != mbLeft || !FButtonsVisible || !Enabled() || ComponentState().testFlag(csDesigning))
+        return;
+    switch (X / buttonWidth()) {
+    case barPlay:
+        if (FPaused)
+            resume();
+        else if (!FPlaying)
+            SetPlaying(true);
+        break;
+    case barPause:
+        Pause();
+        break;
+    case barStop:
+        if (FPlaying) {
+            // Stopped by the learner: whoever waits for the end is released as at the end.
+            QPointer<TKivMediaPlayer> alive(this);
+            PlaybackEnded();
+            if (alive)
+                close();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TKivMediaPlayer::WndProc(TMessage &Message)
+{
+    if (Message.Msg == KM_PLAY_NOW) {
+        if (prepareStart())
+            PlayNow();
+        return;
+    }
+    TGraphicControl::WndProc(Message);
+}
+
 void TKivMediaPlayer::Paint()
 {
     if (!FButtonsVisible)
         return;
     // A plain button bar: play, pause and stop faces; the one that applies is drawn dark.
     TCanvas *canvas = Canvas();
-    const int buttons = 3;
-    const int w = std::max(1, Width() / buttons);
+    const int buttons = barButtons;
+    const int w = buttonWidth();
     for (int i = 0; i < buttons; ++i) {
         const TRect face(i * w, 0, (i + 1) * w - 1, Height() - 1);
         canvas->Brush()->SetColor(clBtnFace);
         canvas->Pen()->SetColor(clBtnShadow);
         canvas->Rectangle(face);
-        const bool active = (i == 0) == FPlaying;
+        const bool active = i == barPlay ? !FPlaying || FPaused : i == barPause ? FPlaying && !FPaused : FPlaying;
         canvas->Brush()->SetColor(active ? clBlack : clGray);
         canvas->Pen()->SetColor(active ? clBlack : clGray);
         const int cx = face.Left + w / 2, cy = Height() / 2, r = std::max(2, std::min(w, Height()) / 4);
@@ -316,6 +390,13 @@ bool TKivAudio::Start(const TKivDoneProc &Done)
     return result;
 }
 
+void TKivAudio::WndProc(TMessage &Message)
+{
+    if (Message.Msg == PAGE_NOTIFY && Message.LParamLo() == pnShowing && kiv::Started && !ButtonsVisible())
+        SetTop(-(Height() + 1));
+    TKivMediaPlayer::WndProc(Message);
+}
+
 void TKivAudio::startAfterPrevious()
 {
     if (!Wait() && FPlayOnDone) {
@@ -366,6 +447,13 @@ void TKivFlash::SetFileName(const QString &Value)
 QString TKivFlash::MovieName() const
 {
     return QFileInfo(kiv::ToLocalSeparators(FFileName)).fileName();
+}
+
+void TKivFlash::WndProc(TMessage &Message)
+{
+    if (Message.Msg == PAGE_NOTIFY && Message.LParamLo() == pnShown && !FFileName.isEmpty())
+        FMovie = kiv::ResolveFileName ? kiv::ResolveFileName(FFileName, QString()) : kiv::ToLocalSeparators(FFileName);
+    TGraphicControl::WndProc(Message);
 }
 
 void TKivFlash::reportOnce()

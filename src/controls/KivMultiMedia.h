@@ -24,15 +24,13 @@ class TKivMediaPlayer : public TGraphicControl, public IKivRunnable
     Q_PROPERTY(bool AutoPlay READ AutoPlay WRITE SetAutoPlay)
     Q_PROPERTY(bool DisplayAutoSize READ DisplayAutoSize WRITE SetDisplayAutoSize)
     Q_PROPERTY(bool Wait READ Wait WRITE SetWait)
-    Q_PROPERTY(int Position READ Position WRITE SetPosition)
-    Q_CLASSINFO("stored:Position", "False")
+    Q_PROPERTY(int Position READ Position WRITE SetPosition STORED false)
     Q_PROPERTY(int Length READ Length)
     Q_PROPERTY(bool ButtonsVisible READ ButtonsVisible WRITE SetButtonsVisible)
     Q_CLASSINFO("default:ButtonsVisible", "True")
     Q_PROPERTY(KivTypes::TKivAudioMode ActiveMode READ ActiveMode WRITE SetActiveMode)
     Q_CLASSINFO("default:ActiveMode", "tamAudioText")
-    Q_PROPERTY(bool Playing READ Playing WRITE SetPlaying)
-    Q_CLASSINFO("stored:Playing", "False")
+    Q_PROPERTY(bool Playing READ Playing WRITE SetPlaying STORED false)
 public:
     explicit TKivMediaPlayer(TComponent *AOwner = nullptr);
     ~TKivMediaPlayer() override;
@@ -67,6 +65,9 @@ public:
     void Stop() override;
     // Opens the file and plays at once.
     virtual void PlayNow();
+    // The button bar's pause: halts playback where it stands; play goes on from there.
+    void Pause();
+    bool Paused() const { return FPaused; }
 
     // Whether clips run on their clock instead of a sound device: by default when the system
     // has no audio output, and in a fast run. Tests force it on so that clips end on a fixed schedule.
@@ -75,6 +76,8 @@ public:
 
 protected:
     void Paint() override;
+    void WndProc(TMessage &Message) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     // Resolves the file name and checks the audio mode; false when there is nothing to play.
     bool prepareStart();
     // The device reported the end (or a clip that cannot play was given up).
@@ -90,6 +93,8 @@ private:
     bool openAndPlay();
     void startClock(qint64 Milliseconds);
     void deviceFailed();
+    void resume();
+    int buttonWidth() const;
 
     QString FFileName;
     QString FLocalFile;
@@ -103,7 +108,12 @@ private:
     TPlayTimer FClipClock;
     qint64 FClipLength = 0;
     qint64 FClockStarted = 0;
+    qint64 FClockRemaining = 0; // of a paused clip clock
+    bool FPaused = false;
 };
+
+// The media player's private message: play now.
+inline constexpr unsigned KM_PLAY_NOW = 0x402;
 
 class TKivAudio : public TKivMediaPlayer
 {
@@ -125,6 +135,8 @@ public:
 
 protected:
     void PlaybackEnded() override;
+    // A narration clip without buttons is parked just above the page when the page shows.
+    void WndProc(TMessage &Message) override;
 
 private:
     void startAfterPrevious();
@@ -136,6 +148,7 @@ class TKivFlash : public TGraphicControl
 {
     Q_OBJECT
     Q_PROPERTY(QString FileName READ FileName WRITE SetFileName)
+    Q_PROPERTY(QString Movie READ Movie WRITE SetMovie STORED false)
 public:
     explicit TKivFlash(TComponent *AOwner = nullptr);
     ~TKivFlash() override;
@@ -144,11 +157,16 @@ public:
     void SetFileName(const QString &Value);
     // The movie's name as shown on the placeholder.
     QString MovieName() const;
+    // The full path of the movie, set when the page shows.
+    QString Movie() const { return FMovie; }
+    void SetMovie(const QString &Value) { FMovie = Value; }
 
 protected:
     void Paint() override;
+    void WndProc(TMessage &Message) override;
 
 private:
     void reportOnce();
     QString FFileName;
+    QString FMovie;
 };

@@ -3,6 +3,7 @@
 #include "objects/KivLibItems.h"
 #include "objects/ValueSubstitution.h"
 #include "pages/KivFrame.h"
+#include "text/LinkCommands.h"
 #include "common/StartState.h"
 #include "common/TTools.h"
 #include "vcl/ComCtrls.h"
@@ -25,6 +26,11 @@ const bool pageResolverInstalled = [] {
     SetPageNodeSource([](TComponent *Page) -> TTreeNode * {
         auto *page = qobject_cast<TKivBasePage *>(Page);
         return page ? page->GetNode() : nullptr;
+    });
+    // Links in texts ("GOTOPAGE:Name") go to pages through the page that holds them.
+    SetLinkPageNavigator([](TControl *Control, const QString &PageName) {
+        TKivPage *page = GetParentPage(Control);
+        return page && page->GotoPageName(PageName);
     });
     return true;
 }();

@@ -232,12 +232,7 @@ void TKivHtmlViewer::HotSpotClick(const QString &Source, bool &Handled)
         Navigate(Source, true);
         return;
     }
-    if (false /*LINKCMD*/)
-        return;
-    if (OnHyperlink())
-        OnHyperlink()(this, Source);
-    else
-        ShowMessage(Source);
+    FollowHtmlLink(this, OnHyperlink(), Source);
 }
 
 void TKivHtmlViewer::Dispatch(TMessage &Message)

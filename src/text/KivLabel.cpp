@@ -2,6 +2,7 @@
 
 #include "common/ComponentTools.h"
 #include "objects/ValueSubstitution.h"
+#include "text/LinkCommands.h"
 #include "vcl/Messages.h"
 
 KIV_REGISTER_CLASSES(TKivLabel, TKivText)
@@ -121,6 +122,14 @@ void TKivLabel::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
         HtmlMouseUp(Button, Shift, X, Y);
     else
         TText::MouseUp(Button, Shift, X, Y);
+}
+
+void TKivLabel::HyperlinkClicked(const QString &Link)
+{
+    if (OnHyperlink())
+        TText::HyperlinkClicked(Link);
+    else
+        ExecuteLinkCommand(this, Link);
 }
 
 #include "moc_KivLabel.cpp"

@@ -66,6 +66,8 @@ protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    // Without a handler of its own, a link carries out its command (ExecuteLinkCommand).
+    void HyperlinkClicked(const QString &Link) override;
 
 private:
     bool HtmlMode() const { return FFormatText->IsHtml(); }

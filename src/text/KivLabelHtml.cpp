@@ -65,12 +65,7 @@ void TKivLabel::PaintHtml()
 void TKivLabel::HtmlHotSpotClick(const QString &Source, bool &Handled)
 {
     Handled = true;
-    if (false /*LINKCMD*/)
-        return;
-    if (OnHyperlink())
-        OnHyperlink()(this, Source);
-    else
-        ShowMessage(Source);
+    FollowHtmlLink(this, OnHyperlink(), Source);
 }
 
 void TKivLabel::HtmlHotSpotCovered(const QString &Source)

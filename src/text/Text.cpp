@@ -587,10 +587,16 @@ void TText::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
     TGraphicControl::MouseDown(Button, Shift, X, Y);
     if (!Visible())
         return;
-    if (const TTextHyperLink *link = LinkAt(X, Y); link && OnHyperlink()) {
-        const QString target = link->Link; // the handler may repaint, which rebuilds the links
-        OnHyperlink()(this, target);
+    if (const TTextHyperLink *link = LinkAt(X, Y)) {
+        const QString target = link->Link; // a handler may repaint, which rebuilds the links
+        HyperlinkClicked(target);
     }
+}
+
+void TText::HyperlinkClicked(const QString &Link)
+{
+    if (OnHyperlink())
+        OnHyperlink()(this, Link);
 }
 
 void TText::MouseMove(TShiftState Shift, int X, int Y)

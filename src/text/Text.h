@@ -72,8 +72,8 @@ protected:
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseEnter() override;
     void MouseLeave() override;
-    // The cached substituted text, for subclasses that check for changed values.
-    void ClearSubstitutedText() { FSubstitutedText.clear(); }
+    // A link was clicked: calls OnHyperlink when it has a handler.
+    virtual void HyperlinkClicked(const QString &Link);
     // For subclasses that lay their text out otherwise (HTML).
     void SetTextHeight(int Value) { FTextHeight = Value; }
 

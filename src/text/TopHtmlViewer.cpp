@@ -3,6 +3,7 @@
 #include "common/FileNameHooks.h"
 #include "common/TTools.h"
 #include "controls/TopKeys.h"
+#include "text/LinkCommands.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
 
@@ -396,6 +397,16 @@ void ShowHintNow(TControl *Control, const QString &Source)
     Control->SetHint(Source);
     Control->SetShowHint(true);
     Application->ActivateHint(Control);
+}
+
+void FollowHtmlLink(TControl *Control, const TTextHyperlinkEvent &Handler, const QString &Source)
+{
+    if (ExecuteLinkCommand(Control, Source))
+        return;
+    if (Handler)
+        Handler(Control, Source);
+    else
+        ShowMessage(Source);
 }
 
 TTopHtmlText::TTopHtmlText(TComponent *AOwner) : TGraphicControl(AOwner), FViewer(new TTopHtmlViewer(nullptr))

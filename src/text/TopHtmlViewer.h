@@ -6,6 +6,7 @@
 // page texts do; THtmlStyles is the style-sheet list that libraries and labels hold.
 #include "controls/TopControls.h"
 #include "text/HtmlContainer.h"
+#include "text/FormatText.h"
 #include "text/HtmlConvert.h"
 #include "vcl/Classes.h"
 
@@ -175,3 +176,7 @@ private:
 
 // Shows Source as the control's hint at the mouse position at once (empty: no hint).
 void ShowHintNow(TControl *Control, const QString &Source);
+
+// A click on a link of a tutorial control's HTML: the link's command; else Handler with the
+// link; else a box that shows it.
+void FollowHtmlLink(TControl *Control, const TTextHyperlinkEvent &Handler, const QString &Source);

@@ -2,8 +2,13 @@
 // the sequence's wait, audio modes, and a missing file that must not hold the sequence.
 #include "controls/KivMultiMedia.h"
 
+#include "vcl/FormTestSupport.h"
+#include "common/ComponentTools.h"
+#include "common/FileNameHooks.h"
 #include "common/WaveHeader.h"
 #include "common/StartState.h"
+#include "projectfiles/KivLoader.h"
+#include "support/TestHttpServer.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
 
@@ -11,6 +16,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -150,6 +156,104 @@ TEST_F(NarrationTest, AMissingFileIsReportedAndReleasesWhoeverWaits)
     missing->Start(nullptr);
     EXPECT_TRUE(TKivAudio::WaitForNarration(note("page complete")));
     ASSERT_TRUE(runUntil([&] { return Events.contains("page complete"); }));
+}
+
+TEST_F(NarrationTest, TheButtonBarPlaysPausesAndStopsAndStopReleasesTheSequence)
+{
+    std::unique_ptr<TForm> form(kivtest::makeShownForm(300, 60));
+    TKivAudio *clipOnPage = clip("Video", 80, true);
+    auto *player = new TKivMediaPlayer(form.get());
+    player->SetParent(form.get());
+    player->SetBounds(0, 0, 240, 30); // play, pause, stop: 80 pixels each
+    player->SetFileName(clipOnPage->FileName());
+    player->SetWait(true);
+    player->OnReadyPlaying = [this](TObject *) { Events << "player ends"; };
+    QWindow *window = kivtest::windowOf(form.get());
+    const auto press = [&](int Button) { QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(Button * 80 + 40, 15)); };
+
+    press(0);
+    EXPECT_TRUE(player->Playing());
+    press(1);
+    EXPECT_TRUE(player->Paused());
+    // A paused clip does not end, however long it waits.
+    EXPECT_FALSE(runUntil([&] { return !Events.isEmpty(); }, 200));
+    press(0);
+    EXPECT_FALSE(player->Paused());
+    ASSERT_TRUE(runUntil([&] { return Events.contains("player ends"); }));
+
+    // Stop releases a page that waits for the player, as its end would.
+    player->SetAutoPlay(true);
+    EXPECT_TRUE(player->Start(note("sequence")));
+    press(2);
+    EXPECT_FALSE(player->Playing());
+    EXPECT_EQ(Events.mid(1), QStringList({"sequence", "player ends"}));
+
+    // The player's private message plays at once.
+    TMessage playNow{KM_PLAY_NOW};
+    player->Perform(playNow);
+    EXPECT_TRUE(player->Playing());
+}
+
+TEST_F(NarrationTest, ANarrationClipWithoutButtonsIsParkedAbovePageWhenItShows)
+{
+    TForm page;
+    struct Case
+    {
+        bool started, buttons;
+        int top;
+    } cases[] = {{true, false, -31}, {true, true, 40}, {false, false, 40}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.started << c.buttons);
+        const bool saved = std::exchange(kiv::Started, c.started);
+        TKivAudio *audio = clip("P", 20);
+        audio->SetParent(&page);
+        audio->SetBounds(10, 40, 100, 30);
+        audio->SetButtonsVisible(c.buttons);
+        BroadcastControlMessage(&page, pnShowing, 0);
+        EXPECT_EQ(audio->Top(), c.top);
+        delete audio;
+        kiv::Started = saved;
+    }
+}
+
+TEST_F(NarrationTest, AClipOfAWebCourseIsFetchedOnceAndPlaysFromTheDownload)
+{
+    kivtest::NoProxyEnvironment noProxy;
+    const QByteArray wave = kiv::MakeToneWave(90);
+    kivtest::TestHttpServer server([&wave](const kivtest::HttpRequest &Request) {
+        // Web courses are flat: the loader asks for the file part below the course's address.
+        return Request.Target == "/kurs/sprache.wav" ? kivtest::HttpReply::Ok(wave)
+                                                     : kivtest::HttpReply::Status(404, "Not Found", "");
+    });
+    TKivHttpLoader loader(server.Url(QStringLiteral("/kurs")));
+    const QString savedFolder = std::exchange(kiv::ProjectFolder, loader.BaseFolder());
+    const bool savedUrlMode = std::exchange(kiv::UrlMode, true);
+    kiv::InstallFileNameHooks([&loader](const QString &Name) { return loader.Fetch(Name); });
+
+    TKivAudio *audio = clip("Web", 10, true);
+    audio->SetFileName(QStringLiteral("ton\\sprache.wav"));
+    EXPECT_TRUE(audio->Start(note("sequence")));
+    EXPECT_TRUE(audio->Playing());
+    // The clip's length comes from the downloaded file's header.
+    EXPECT_EQ(audio->Length(), 90);
+    EXPECT_TRUE(runUntil([&] { return Events.contains("sequence"); }));
+    EXPECT_TRUE(FDialogs.Boxes().isEmpty());
+    EXPECT_EQ(server.Requests().size(), 1);
+
+    kiv::RemoveFileNameHooks();
+    kiv::UrlMode = savedUrlMode;
+    kiv::ProjectFolder = savedFolder;
+}
+
+TEST(Flash, TheMovieIsTheResolvedFileWhenThePageShows)
+{
+    TForm page;
+    auto *flash = new TKivFlash(&page);
+    flash->SetParent(&page);
+    flash->SetFileName("filme\\start.swf");
+    EXPECT_TRUE(flash->Movie().isEmpty());
+    BroadcastControlMessage(&page, pnShown, 0);
+    EXPECT_TRUE(flash->Movie().endsWith("filme/start.swf")) << flash->Movie().toStdString();
 }
 
 TEST(Flash, ShowsAPlaceholderAndReportsOncePerProject)
