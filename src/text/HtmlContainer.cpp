@@ -109,7 +109,8 @@ void THtmlContainer::Draw(QPainter *Painter, int X, int Y, const QRect &Clip)
         return;
     FPaintClip = Clip;
     FClips.clear();
-    const litehtml::position clip(Clip.x() - X, Clip.y() - Y, Clip.width(), Clip.height());
+    // The document compares its boxes, moved by (X, Y), with the clip: both in painter terms.
+    const litehtml::position clip(Clip.x(), Clip.y(), Clip.width(), Clip.height());
     Painter->save();
     Painter->setClipRect(Clip, Qt::IntersectClip);
     Painter->setRenderHint(QPainter::Antialiasing, false);

@@ -42,24 +42,22 @@ void TKivLabel::PaintHtml()
     TStrings *libraryStyles = TKivLibraries::Instance() ? TKivLibraries::Instance()->CurrentHtmlStyles() : nullptr;
     renderer->SetStyles(FHtmlStyles->Count() > 0 ? FHtmlStyles : libraryStyles);
     renderer->LoadText(FormatText()->Text());
-    renderer->PaintTo(Canvas(), -FHtmlOffset);
 
+    // Height and placement come from the laid-out document before it is drawn, so one paint
+    // shows the text where it belongs.
     SetTextHeight(renderer->DocumentHeight());
     if (AutoSize() && TextHeight() != Height()) {
         SetBounds(Left(), Top(), Width(), TextHeight());
         OnAutoSized(this);
     }
-    int offset = 0;
+    FHtmlOffset = 0;
     if (!AutoSize()) {
         if (AlignmentVert() == vaBottom)
-            offset = Height() - TextHeight();
+            FHtmlOffset = Height() - TextHeight();
         else if (AlignmentVert() == vaMiddle)
-            offset = (Height() - TextHeight()) / 2;
+            FHtmlOffset = (Height() - TextHeight()) / 2;
     }
-    if (offset != FHtmlOffset) {
-        FHtmlOffset = offset;
-        Invalidate();
-    }
+    renderer->PaintTo(Canvas(), -FHtmlOffset);
 }
 
 void TKivLabel::HtmlHotSpotClick(const QString &Source, bool &Handled)

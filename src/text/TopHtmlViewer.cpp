@@ -218,11 +218,8 @@ void TTopHtmlViewer::EnsureDocument()
 
 int TTopHtmlViewer::DocumentHeight()
 {
-    if (FDocumentHeight < 0) {
-        EnsureDocument();
-        return FContainer.DocumentHeight() + 2 * FMarginY + 1;
-    }
-    return FDocumentHeight;
+    EnsureDocument();
+    return FContainer.DocumentHeight() + 2 * FMarginY + 1;
 }
 
 QString TTopHtmlViewer::Title()
@@ -246,9 +243,9 @@ void TTopHtmlViewer::SetAutoSize(bool Value)
 
 void TTopHtmlViewer::DocumentPainted()
 {
-    FDocumentHeight = FContainer.DocumentHeight() + 2 * FMarginY + 1;
-    if (AutoSize() && FDocumentHeight != Height()) {
-        SetBounds(Left(), Top(), Width(), FDocumentHeight);
+    const int height = FContainer.DocumentHeight() + 2 * FMarginY + 1;
+    if (AutoSize() && height != Height()) {
+        SetBounds(Left(), Top(), Width(), height);
         OnAutoSized(this);
     }
 }

@@ -64,7 +64,7 @@ public:
     // The names of the value fields of the current text.
     const QStringList &FieldNames() const { return FFieldNames; }
 
-    // The height of the document at the last paint plus 1 (before it: of the document now).
+    // The height of the laid-out document plus 1.
     int DocumentHeight();
     // The viewer takes the document's height at each paint.
     void SetAutoSize(bool Value) override;
@@ -138,7 +138,6 @@ private:
     QString FBase;
     int FMarginX = 0;
     int FMarginY = 0;
-    int FDocumentHeight = -1;
     int FScrollY = 0;
     QPoint FPaintOrigin; // where the document's (0, 0) was painted
     QString FHoveredLink;
