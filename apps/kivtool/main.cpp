@@ -44,7 +44,8 @@ void err(const QString &text)
 
 } // namespace kivtool
 
-static void printHelp()
+// On standard output when asked for; on the error output when the command is missing.
+static void printHelp(bool asError)
 {
     QString text = QStringLiteral("usage: kivtool COMMAND [ARGS...]\n\n"
                                   "Inspects, converts and builds tutorial project files.\n\n"
@@ -52,11 +53,25 @@ static void printHelp()
     for (const auto &[name, command] : kivtool::commands())
         text += QStringLiteral("  %1\n      %2\n").arg(command.usage, command.summary);
     text += QStringLiteral("\n  --help       this text\n  --version    the program's version\n");
-    kivtool::out(text);
+    if (asError)
+        kivtool::err(text);
+    else
+        kivtool::out(text);
 }
 
 int main(int argc, char **argv)
 {
+    // Answered before the application exists: they need no platform at all.
+    const char *first = argc > 1 ? argv[1] : nullptr;
+    if (!first || qstrcmp(first, "--help") == 0 || qstrcmp(first, "-h") == 0) {
+        printHelp(!first);
+        return kivtool::FinishOutput(first ? 0 : 2);
+    }
+    if (qstrcmp(first, "--version") == 0) {
+        kivtool::out(QStringLiteral("kivtool " KIV_VERSION "\n"));
+        return kivtool::FinishOutput(0);
+    }
+
     // Commands load components, pictures and fonts; they need a GUI application but never a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -64,14 +79,6 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("kivtool"));
 
     QStringList args = QApplication::arguments().mid(1);
-    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
-        printHelp();
-        return kivtool::FinishOutput(args.isEmpty() ? 2 : 0);
-    }
-    if (args.first() == QLatin1String("--version")) {
-        kivtool::out(QStringLiteral("kivtool " KIV_VERSION "\n"));
-        return kivtool::FinishOutput(0);
-    }
     const QString name = args.takeFirst();
     const auto it = kivtool::commands().find(name);
     if (it == kivtool::commands().end()) {

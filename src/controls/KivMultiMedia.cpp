@@ -5,6 +5,7 @@
 #include "common/StartState.h"
 #include "common/TTools.h"
 #include "common/WaveHeader.h"
+#include "vcl/Forms.h"
 #include "vcl/Graphics.h"
 
 #include <QAudioDevice>
@@ -15,8 +16,32 @@
 #include <QMediaPlayer>
 #include <QSet>
 #include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 KIV_REGISTER_CLASSES(TKivMediaPlayer, TKivAudio, TKivFlash)
+
+// ---- TKivVideoView ----
+
+TKivVideoView::TKivVideoView(TComponent *AOwner) : TGraphicControl(AOwner)
+{
+    SetAlign(alClient);
+}
+
+void TKivVideoView::SetPicture(const QImage &Picture)
+{
+    FPicture = Picture;
+    Invalidate();
+}
+
+void TKivVideoView::Paint()
+{
+    TCanvas *canvas = Canvas();
+    canvas->Brush()->SetColor(clBlack);
+    canvas->FillRect(ClientRect());
+    if (!FPicture.isNull())
+        canvas->StretchDrawImage(ClientRect(), FPicture, true);
+}
 
 namespace {
 
@@ -63,6 +88,8 @@ TKivMediaPlayer::~TKivMediaPlayer()
     FClipClock.stop();
     if (FPlayer)
         FPlayer->disconnect(this);
+    SetDisplay(nullptr);
+    closeVideo();
     if (kiv::ReleaseFileName)
         kiv::ReleaseFileName(FFileName, QString());
 }
@@ -73,6 +100,34 @@ void TKivMediaPlayer::SetFileName(const QString &Value)
         kiv::StoreFileName(Value, FFileName, QString());
     else
         FFileName = Value;
+}
+
+void TKivMediaPlayer::SetDisplay(TWinControl *Value)
+{
+    if (FDisplay == Value)
+        return;
+    closeVideo();
+    if (FDisplay)
+        FDisplay->RemoveFreeNotification(this);
+    FDisplay = Value;
+    if (FDisplay)
+        FDisplay->FreeNotification(this);
+}
+
+void TKivMediaPlayer::Notification(TComponent *AComponent, TOperation Operation)
+{
+    TGraphicControl::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    if (AComponent == FDisplay) {
+        FDisplay = nullptr;
+        FVideoView = nullptr; // owned by the display, which goes
+    } else if (AComponent == FVideoView) {
+        FVideoView = nullptr;
+    } else if (AComponent == FVideoWindow) {
+        FVideoWindow = nullptr;
+        FVideoView = nullptr;
+    }
 }
 
 void TKivMediaPlayer::SetButtonsVisible(bool Value)
@@ -86,12 +141,6 @@ void TKivMediaPlayer::SetButtonsVisible(bool Value)
 void TKivMediaPlayer::SetClipClockForced(bool Forced)
 {
     clipClockForced() = Forced;
-}
-
-bool TKivMediaPlayer::UsesClipClock()
-{
-    // A fast run skips waits on the player's clock; a clip played on a device would not.
-    return clipClockForced() || TPlayClock::Fast() || QMediaDevices::audioOutputs().isEmpty();
 }
 
 int TKivMediaPlayer::Position() const
@@ -159,6 +208,52 @@ void TKivMediaPlayer::close()
     FClipClock.stop();
     if (FPlayer)
         FPlayer->stop();
+    closeVideo();
+}
+
+void TKivMediaPlayer::closeVideo()
+{
+    FDisplaySized = false;
+    if (FVideoWindow) {
+        // Freed later: the end of a clip may be reported from inside the window's own events.
+        FVideoWindow->Hide();
+        FVideoWindow->Release();
+        FVideoWindow = nullptr;
+        FVideoView = nullptr;
+    }
+    delete std::exchange(FVideoView, nullptr);
+}
+
+void TKivMediaPlayer::showVideoFrame(const QVideoFrame &Frame)
+{
+    if (!FPlaying || !Frame.isValid())
+        return;
+    const QImage picture = Frame.toImage();
+    if (picture.isNull())
+        return;
+    if (!FVideoView) {
+        if (FDisplay) {
+            FVideoView = new TKivVideoView(FDisplay);
+            FVideoView->SetParent(FDisplay);
+        } else {
+            // As the platform's players do without a display: a window of its own.
+            FVideoWindow = new TForm(this);
+            FVideoWindow->SetBorderStyle(bsToolWindow);
+            FVideoWindow->SetPosition(poOwnerFormCenter);
+            FVideoWindow->SetCaption(QFileInfo(FLocalFile).fileName());
+            FVideoWindow->SetClientSize(picture.width(), picture.height());
+            FVideoView = new TKivVideoView(FVideoWindow);
+            FVideoView->SetParent(FVideoWindow);
+            FVideoWindow->FreeNotification(this);
+            FVideoWindow->Show();
+        }
+        FVideoView->FreeNotification(this);
+    }
+    if (FDisplay && FDisplayAutoSize && !FDisplaySized) {
+        FDisplaySized = true;
+        FDisplay->SetClientSize(picture.width(), picture.height());
+    }
+    FVideoView->SetPicture(picture);
 }
 
 void TKivMediaPlayer::PlayNow()
@@ -180,18 +275,38 @@ void TKivMediaPlayer::PlayNow()
     Invalidate();
 }
 
+bool TKivMediaPlayer::playsOnClock(bool IsWave) const
+{
+    if (clipClockForced() || TPlayClock::Fast())
+        return true;
+    // Without sound a WAVE file has nothing to show; anything else may be a video, which
+    // plays silently for its picture.
+    return IsWave && QMediaDevices::audioOutputs().isEmpty();
+}
+
 bool TKivMediaPlayer::openAndPlay()
 {
     const std::optional<qint64> waveLength = kiv::WaveFileDurationMs(FLocalFile);
     FClipLength = waveLength.value_or(0);
-    if (UsesClipClock()) {
+    if (playsOnClock(waveLength.has_value())) {
         startClock(FClipLength);
         return true;
     }
     if (!FPlayer) {
         FPlayer = new QMediaPlayer(this);
-        FAudioOutput = new QAudioOutput(this);
-        FPlayer->setAudioOutput(FAudioOutput);
+        if (!QMediaDevices::audioOutputs().isEmpty()) {
+            FAudioOutput = new QAudioOutput(this);
+            FPlayer->setAudioOutput(FAudioOutput);
+        }
+        auto *sink = new QVideoSink(FPlayer);
+        FPlayer->setVideoSink(sink);
+        QObject::connect(sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &Frame) {
+            try {
+                showVideoFrame(Frame);
+            } catch (...) {
+                HandleMessageException(this);
+            }
+        });
         QObject::connect(FPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus Status) {
             if (Status == QMediaPlayer::EndOfMedia && FPlaying && !FClipClock.isActive())
                 PlaybackEnded();
@@ -252,6 +367,9 @@ void TKivMediaPlayer::PlaybackEnded()
     TKivDoneProc playOnDone = std::exchange(FPlayOnDone, nullptr);
     TKivDoneProc afterDone = std::exchange(FAfterDone, nullptr);
     FPlaying = false;
+    // The last picture stays in a display; a window of the video's own goes with the video.
+    if (FVideoWindow)
+        closeVideo();
     QPointer<TKivMediaPlayer> alive(this);
     if (playOnDone)
         playOnDone();

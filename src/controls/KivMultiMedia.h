@@ -16,12 +16,16 @@
 
 class QMediaPlayer;
 class QAudioOutput;
+class QVideoFrame;
+class TForm;
+class TKivVideoView;
 
 class TKivMediaPlayer : public TGraphicControl, public IKivRunnable
 {
     Q_OBJECT
     Q_PROPERTY(QString FileName READ FileName WRITE SetFileName)
     Q_PROPERTY(bool AutoPlay READ AutoPlay WRITE SetAutoPlay)
+    Q_PROPERTY(TWinControl *Display READ Display WRITE SetDisplay)
     Q_PROPERTY(bool DisplayAutoSize READ DisplayAutoSize WRITE SetDisplayAutoSize)
     Q_PROPERTY(bool Wait READ Wait WRITE SetWait)
     Q_PROPERTY(int Position READ Position WRITE SetPosition STORED false)
@@ -39,6 +43,11 @@ public:
     void SetFileName(const QString &Value);
     bool AutoPlay() const { return FAutoPlay; }
     void SetAutoPlay(bool Value) { FAutoPlay = Value; }
+    // The control a video shows in; without one a video gets a window of its own, sized to
+    // the picture, for as long as it plays.
+    TWinControl *Display() const { return FDisplay; }
+    void SetDisplay(TWinControl *Value);
+    // A video's display takes the size of the picture when playback starts.
     bool DisplayAutoSize() const { return FDisplayAutoSize; }
     void SetDisplayAutoSize(bool Value) { FDisplayAutoSize = Value; }
     // The page sequence waits for the end of playback.
@@ -69,15 +78,19 @@ public:
     void Pause();
     bool Paused() const { return FPaused; }
 
-    // Whether clips run on their clock instead of a sound device: by default when the system
-    // has no audio output, and in a fast run. Tests force it on so that clips end on a fixed schedule.
+    // Whether clips run on their clock instead of a sound device: always in a fast run, and a
+    // WAVE file when the system has no audio output. Tests force it on so that clips end on a
+    // fixed schedule.
     static void SetClipClockForced(bool Forced);
-    static bool UsesClipClock();
+
+    // The control showing the video picture while one plays, or null.
+    TKivVideoView *VideoView() const { return FVideoView; }
 
 protected:
     void Paint() override;
     void WndProc(TMessage &Message) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void Notification(TComponent *AComponent, TOperation Operation) override;
     // Resolves the file name and checks the audio mode; false when there is nothing to play.
     bool prepareStart();
     // The device reported the end (or a clip that cannot play was given up).
@@ -95,6 +108,10 @@ private:
     void deviceFailed();
     void resume();
     int buttonWidth() const;
+    // Whether this clip runs on its clock rather than through the media backend.
+    bool playsOnClock(bool IsWave) const;
+    void showVideoFrame(const QVideoFrame &Frame);
+    void closeVideo();
 
     QString FFileName;
     QString FLocalFile;
@@ -103,6 +120,10 @@ private:
     bool FWait = false;
     bool FButtonsVisible = true;
     TKivAudioMode FActiveMode = tamAudioText;
+    TWinControl *FDisplay = nullptr;
+    TKivVideoView *FVideoView = nullptr;
+    TForm *FVideoWindow = nullptr; // owned; the window of a video without a display
+    bool FDisplaySized = false;
     QMediaPlayer *FPlayer = nullptr;
     QAudioOutput *FAudioOutput = nullptr;
     TPlayTimer FClipClock;
@@ -110,6 +131,22 @@ private:
     qint64 FClockStarted = 0;
     qint64 FClockRemaining = 0; // of a paused clip clock
     bool FPaused = false;
+};
+
+// The picture of a playing video, filling its parent.
+class TKivVideoView : public TGraphicControl
+{
+    Q_OBJECT
+public:
+    explicit TKivVideoView(TComponent *AOwner = nullptr);
+    void SetPicture(const QImage &Picture);
+    const QImage &Picture() const { return FPicture; }
+
+protected:
+    void Paint() override;
+
+private:
+    QImage FPicture;
 };
 
 // The media player's private message: play now.

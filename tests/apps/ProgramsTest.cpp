@@ -28,6 +28,10 @@ TEST(Programs, VersionAndHelp)
     EXPECT_EQ(helpRun.exitCode, 0);
     EXPECT_TRUE(helpRun.out.contains(QLatin1String("usage: kivtool")));
     EXPECT_EQ(runProgram(QStringLiteral(KIVTOOL_EXE), {QStringLiteral("no-such-command")}).exitCode, 2);
+    // A missing command is an error: the usage goes to the error output.
+    const ProgramRun bare = runProgram(QStringLiteral(KIVTOOL_EXE), {});
+    EXPECT_EQ(bare.exitCode, 2);
+    EXPECT_TRUE(bare.out.isEmpty()) << qPrintable(bare.out);
 }
 
 // Where no display exists (a server, a terminal over ssh) the player still answers --help and

@@ -8,8 +8,11 @@
 #include "common/WaveHeader.h"
 #include "common/StartState.h"
 #include "projectfiles/KivLoader.h"
+#include "support/MjpegAvi.h"
 #include "support/TestHttpServer.h"
+#include "support/TestSupport.h"
 #include "vcl/Dialogs.h"
+#include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 
 #include <QDeadlineTimer>
@@ -243,6 +246,64 @@ TEST_F(NarrationTest, AClipOfAWebCourseIsFetchedOnceAndPlaysFromTheDownload)
     kiv::RemoveFileNameHooks();
     kiv::UrlMode = savedUrlMode;
     kiv::ProjectFolder = savedFolder;
+}
+
+// Videos go through the media backend (silently where there is no sound device), so these
+// wait for the backend's frames with a generous limit.
+TEST(Video, ShowsInItsDisplayWhichTakesThePictureSize)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("film.avi");
+    ASSERT_TRUE(kivtest::writeAll(file, kivtest::MjpegAvi(64, 48, {Qt::red, Qt::red, Qt::red, Qt::blue, Qt::blue})));
+    std::unique_ptr<TForm> form(kivtest::makeShownForm(300, 240));
+    auto *display = new TPanel(form.get());
+    display->SetParent(form.get());
+    display->SetBounds(10, 10, 200, 150);
+    auto *player = new TKivMediaPlayer(form.get());
+    player->SetParent(form.get());
+    player->SetBounds(10, 200, 150, 30);
+    player->SetFileName(file);
+    player->SetDisplay(display);
+    player->SetDisplayAutoSize(true);
+    bool ended = false;
+    player->OnReadyPlaying = [&](TObject *) { ended = true; };
+
+    player->SetPlaying(true);
+    ASSERT_TRUE(kivtest::pumpUntil([&] { return player->VideoView() && !player->VideoView()->Picture().isNull(); }, 20000));
+    EXPECT_EQ(display->ClientWidth(), 64);
+    EXPECT_EQ(display->ClientHeight(), 48);
+    const TColor first = kivtest::pixelAt(form.get(), 40, 30);
+    EXPECT_GT(GetRValue(first), 200) << std::hex << first;
+    EXPECT_LT(GetBValue(first), 60) << std::hex << first;
+    ASSERT_TRUE(kivtest::pumpUntil([&] { return ended; }, 20000));
+    // The last picture stays until the player closes.
+    ASSERT_TRUE(player->VideoView());
+    EXPECT_GT(GetBValue(kivtest::pixelAt(form.get(), 40, 30)), 200);
+    player->SetPlaying(false);
+    EXPECT_EQ(player->VideoView(), nullptr);
+    EXPECT_EQ(display->ControlCount(), 0);
+}
+
+TEST(Video, WithoutADisplayPlaysInAWindowOfItsOwnUntilItEnds)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("film.avi");
+    ASSERT_TRUE(kivtest::writeAll(file, kivtest::MjpegAvi(80, 60, {Qt::green, Qt::green, Qt::green})));
+    std::unique_ptr<TForm> form(kivtest::makeShownForm(300, 240));
+    auto *player = new TKivMediaPlayer(form.get());
+    player->SetParent(form.get());
+    player->SetFileName(file);
+    bool ended = false;
+    player->OnReadyPlaying = [&](TObject *) { ended = true; };
+    player->SetPlaying(true);
+    ASSERT_TRUE(kivtest::pumpUntil([&] { return player->VideoView() != nullptr; }, 20000));
+    TControl *window = player->VideoView()->Parent();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->ClientWidth(), 80);
+    EXPECT_EQ(window->ClientHeight(), 60);
+    EXPECT_TRUE(window->Visible());
+    ASSERT_TRUE(kivtest::pumpUntil([&] { return ended; }, 20000));
+    EXPECT_EQ(player->VideoView(), nullptr);
 }
 
 TEST(Flash, TheMovieIsTheResolvedFileWhenThePageShows)

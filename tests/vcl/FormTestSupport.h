@@ -3,14 +3,9 @@
 #include "vcl/Forms.h"
 #include "vcl/WindowHost.h"
 
-#include <QWindow>
-#include <ostream>
+#include "support/QtPrinters.h"
 
-// Readable QString values in test failures.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+#include <QWindow>
 
 namespace kivtest {
 
