@@ -116,9 +116,16 @@ QList<QList<QRect>> textAreas(const QString &ProjectFile, const QStringList &Pag
 // current one) in dir, with the batch commands of Batch; what went wrong, or empty.
 QString playProject(const QString &Folder, const QTemporaryDir &dir, const QString &Batch)
 {
-    for (const QString &name : QDir(Folder).entryList(QDir::Files)) {
-        if (!name.endsWith(QLatin1String(".bmp")))
-            QFile::copy(Folder + QLatin1Char('/') + name, dir.filePath(name));
+    // Sub-folders too: pages name pictures and style sheets in them.
+    const QDir source(Folder);
+    QDirIterator files(Folder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString name = source.relativeFilePath(path);
+        if (name.endsWith(QLatin1String(".bmp")))
+            continue;
+        QDir().mkpath(QFileInfo(dir.filePath(name)).path());
+        QFile::copy(path, dir.filePath(name));
     }
     if (!kivtest::writeAll(dir.filePath(QStringLiteral("Batch.ini")),
                            kiv::EncodeAnsi(QStringLiteral("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\n") + Batch)))
