@@ -46,10 +46,7 @@ void TKivLabel::PaintHtml()
     // Height and placement come from the laid-out document before it is drawn, so one paint
     // shows the text where it belongs.
     SetTextHeight(renderer->DocumentHeight());
-    if (AutoSize() && TextHeight() != Height()) {
-        SetBounds(Left(), Top(), Width(), TextHeight());
-        OnAutoSized(this);
-    }
+    AutoSizeToText();
     FHtmlOffset = 0;
     if (!AutoSize()) {
         if (AlignmentVert() == vaBottom)

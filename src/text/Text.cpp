@@ -563,6 +563,11 @@ void TText::PaintText()
     canvas->Font()->Assign(Font());
 
     FTextHeight = total + 1;
+    AutoSizeToText();
+}
+
+void TText::AutoSizeToText()
+{
     if (AutoSize() && FTextHeight != Height()) {
         SetHeight(FTextHeight);
         OnAutoSized(this);

@@ -74,8 +74,10 @@ protected:
     void MouseLeave() override;
     // A link was clicked: calls OnHyperlink when it has a handler.
     virtual void HyperlinkClicked(const QString &Link);
-    // For subclasses that lay their text out otherwise (HTML).
+    // For other ways of laying text out: the height they found, and the control taking that
+    // height when AutoSize is on (then OnAutoSized is called).
     void SetTextHeight(int Value) { FTextHeight = Value; }
+    void AutoSizeToText();
 
 private:
     struct TLayout;

@@ -9,6 +9,7 @@
 #include "pages/KivFrame.h"
 #include "shell/KivProject.h"
 #include "shell/PlayUnit.h"
+#include "text/Text.h"
 #include "support/IsolatedEnvironment.h"
 #include "support/TestSupport.h"
 #include "text/TopHtmlViewer.h"
@@ -54,14 +55,16 @@ QString pictureName(int index)
 // Glyphs of another font may reach a little beyond the bounds the label measured here.
 constexpr int TextMargin = 3;
 
-// Every label and HTML text shown inside Parent (module pages and windows included), in Origin's coordinates.
+// Every label, formatted text and HTML text shown inside Parent (module pages and windows
+// included), in Origin's coordinates.
 // Hidden labels count too: which of them a step has shown at the moment of the picture must not
 // decide where the comparison is exact.
 void collectLabels(const TWinControl *Parent, const TControl *Origin, QList<QRect> &Areas)
 {
     for (int i = 0; i < Parent->ControlCount(); ++i) {
         const TControl *control = Parent->Controls(i);
-        if (qobject_cast<const TCustomLabel *>(control) || qobject_cast<const TTopHtmlText *>(control)) {
+        if (qobject_cast<const TCustomLabel *>(control) || qobject_cast<const TText *>(control)
+            || qobject_cast<const TTopHtmlText *>(control)) {
             const QPoint at = control->ClientToScreen(QPoint(0, 0)) - Origin->ClientToScreen(QPoint(0, 0));
             Areas.append(QRect(at, QSize(control->Width(), control->Height())));
         } else if (const auto *inner = qobject_cast<const TWinControl *>(control)) {

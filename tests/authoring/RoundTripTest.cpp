@@ -261,7 +261,7 @@ TEST_F(ProjectRoundTrip, ExtractAndBuildGiveTheSameComponentsAndFiles)
     }
     // The original loads as intended: the redirected old class and the version 302 page exist.
     const QStringList loaded = kivtest::LoadedTree(kivtest::PlainFile(path(QStringLiteral("orig/Demo.tup"))));
-    EXPECT_TRUE(loaded.filter(QStringLiteral("  Alt = object Alt: TTestThing")).size() == 1) << loaded.join(u'\n').toStdString();
+    EXPECT_TRUE(loaded.filter(QStringLiteral("  Alt = object Alt: TKivText")).size() == 1) << loaded.join(u'\n').toStdString();
 
     // Packed: trees, libraries and the listed sound are compressed, and read the same.
     messages.clear();
