@@ -8,7 +8,8 @@
 KIV_REGISTER_CLASSES(TKivLabel, TKivText)
 
 TKivLabel::TKivLabel(TComponent *AOwner)
-    : TText(AOwner), FKivObject(TKivObject::CreateFor(this)), FFormatText(new TFormatText(this))
+    : TText(AOwner), FKivObject(TKivObject::CreateFor(this)), FFormatText(new TFormatText(this)),
+      FHtmlStyles(new THtmlStyles(this))
 {
     FFormatText->OnChange = [this] { FormatTextChanged(); };
     FFormatText->SetFont(Font());
@@ -129,34 +130,6 @@ void TKivLabel::HyperlinkClicked(const QString &Link)
         TText::HyperlinkClicked(Link);
     else
         ExecuteLinkCommand(this, Link);
-}
-
-// ---------------------------------------------------------------------------------------------
-// HTML texts
-
-void TKivLabel::PaintHtml()
-{
-    PaintText();
-}
-
-void TKivLabel::HtmlMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
-{
-    TText::MouseDown(Button, Shift, X, Y);
-}
-
-void TKivLabel::HtmlMouseMove(TShiftState Shift, int X, int Y)
-{
-    TText::MouseMove(Shift, X, Y);
-}
-
-void TKivLabel::HtmlMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
-{
-    TText::MouseUp(Button, Shift, X, Y);
-}
-
-void TKivLabel::HtmlIdleTick(TMessage &Message)
-{
-    Q_UNUSED(Message);
 }
 
 #include "moc_KivLabel.cpp"

@@ -7,6 +7,7 @@
 #include "objects/KivObjects.h"
 #include "text/FormatText.h"
 #include "text/Text.h"
+#include "text/TopHtmlViewer.h"
 
 #include <QPointer>
 
@@ -52,6 +53,13 @@ public:
     void Dispatch(TMessage &Message) override;
     void Loaded() override;
 
+    // The off-screen renderer of HTML texts (null until the first HTML paint), the label's own
+    // style sheet (when empty, the loaded libraries' sheet applies) and how far the rendered
+    // text is moved down for the vertical alignment.
+    TTopHtmlViewer *HtmlRenderer() const { return FHtmlRenderer.get(); }
+    THtmlStyles *HtmlStyles() const { return FHtmlStyles; }
+    int HtmlOffset() const { return FHtmlOffset; }
+
 protected:
     void Paint() override;
     void FontChanged() override;
@@ -67,8 +75,11 @@ private:
     // Idle tick of the page: repaints when a value in the text changed; Result 1 then.
     void IdleTick(TMessage &Message);
 
-    // HTML texts. Until the HTML renderer is there they show as plain text.
+    // HTML texts.
     void PaintHtml();
+    TTopHtmlViewer *EnsureHtmlRenderer();
+    void HtmlHotSpotClick(const QString &Source, bool &Handled);
+    void HtmlHotSpotCovered(const QString &Source);
     void HtmlMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     void HtmlMouseMove(TShiftState Shift, int X, int Y);
     void HtmlMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -77,6 +88,9 @@ private:
     TKivObject *FKivObject;
     TFormatText *FFormatText;
     QPointer<TComponent> FSubstitutionContext;
+    std::unique_ptr<TTopHtmlViewer> FHtmlRenderer;
+    THtmlStyles *FHtmlStyles;
+    int FHtmlOffset = 0;
 };
 
 // The class of text components placed by authors and of the text inside text windows.

@@ -761,6 +761,14 @@ void TApplication::ShowHintNow()
     FHintHideTimer.start(FHintHidePause);
 }
 
+void TApplication::ActivateHint(TControl *Control)
+{
+    CancelHint();
+    FHintControl = Control;
+    if (Control && FShowHint && Control->ShowHint() && !GetShortHint(Control->Hint()).isEmpty())
+        ShowHintNow();
+}
+
 void TApplication::CancelHint()
 {
     FHintTimer.stop();

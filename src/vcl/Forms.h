@@ -407,6 +407,8 @@ public:
     void CancelHint();
     // Shown hint text (empty: no hint shown).
     QString ShownHint() const;
+    // Shows Control's hint at the mouse at once (controls whose hint follows the mouse).
+    void ActivateHint(TControl *Control);
     THintWindow *HintWindow() const { return FHintWindow; }
 
     TIdleEvent OnIdle;

@@ -12,6 +12,7 @@
 #include "text/Text.h"
 #include "support/IsolatedEnvironment.h"
 #include "support/TestSupport.h"
+#include "text/TopHtmlViewer.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/Windows1252.h"
 
@@ -54,15 +55,16 @@ QString pictureName(int index)
 // Glyphs of another font may reach a little beyond the bounds the label measured here.
 constexpr int TextMargin = 3;
 
-// Every label and formatted text shown inside Parent (module pages and windows included), in
-// Origin's coordinates.
+// Every label, formatted text and HTML text shown inside Parent (module pages and windows
+// included), in Origin's coordinates.
 // Hidden labels count too: which of them a step has shown at the moment of the picture must not
 // decide where the comparison is exact.
 void collectLabels(const TWinControl *Parent, const TControl *Origin, QList<QRect> &Areas)
 {
     for (int i = 0; i < Parent->ControlCount(); ++i) {
         const TControl *control = Parent->Controls(i);
-        if (qobject_cast<const TCustomLabel *>(control) || qobject_cast<const TText *>(control)) {
+        if (qobject_cast<const TCustomLabel *>(control) || qobject_cast<const TText *>(control)
+            || qobject_cast<const TTopHtmlText *>(control)) {
             const QPoint at = control->ClientToScreen(QPoint(0, 0)) - Origin->ClientToScreen(QPoint(0, 0));
             Areas.append(QRect(at, QSize(control->Width(), control->Height())));
         } else if (const auto *inner = qobject_cast<const TWinControl *>(control)) {
@@ -117,9 +119,16 @@ QList<QList<QRect>> textAreas(const QString &ProjectFile, const QStringList &Pag
 // current one) in dir, with the batch commands of Batch; what went wrong, or empty.
 QString playProject(const QString &Folder, const QTemporaryDir &dir, const QString &Batch)
 {
-    for (const QString &name : QDir(Folder).entryList(QDir::Files)) {
-        if (!name.endsWith(QLatin1String(".bmp")))
-            QFile::copy(Folder + QLatin1Char('/') + name, dir.filePath(name));
+    // Sub-folders too: pages name pictures and style sheets in them.
+    const QDir source(Folder);
+    QDirIterator files(Folder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString name = source.relativeFilePath(path);
+        if (name.endsWith(QLatin1String(".bmp")))
+            continue;
+        QDir().mkpath(QFileInfo(dir.filePath(name)).path());
+        QFile::copy(path, dir.filePath(name));
     }
     if (!kivtest::writeAll(dir.filePath(QStringLiteral("Batch.ini")),
                            kiv::EncodeAnsi(QStringLiteral("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\n") + Batch)))

@@ -1,0 +1,497 @@
+#include "text/TopHtmlViewer.h"
+
+#include "common/FileNameHooks.h"
+#include "common/TTools.h"
+#include "controls/TopKeys.h"
+#include "text/LinkCommands.h"
+#include "vcl/Dialogs.h"
+#include "vcl/Forms.h"
+
+#include <QBuffer>
+#include <QCursor>
+#include <QFileInfo>
+#include <QPainter>
+
+KIV_REGISTER_CLASSES(THtmlStyles)
+
+THtmlStyles::THtmlStyles(QObject *parent) : TStringList(parent) {}
+
+namespace {
+
+// The pixel size of a framework font as the document's default size.
+int PixelSizeOf(const TFont *Font)
+{
+    const QFont &f = Font->Handle();
+    if (f.pixelSize() > 0)
+        return f.pixelSize();
+    return qMax(1, qRound(f.pointSizeF() * 96.0 / 72.0));
+}
+
+QByteArray PngOf(const QImage &Image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    Image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+TTopHtmlViewer::TTopHtmlViewer(TComponent *AOwner)
+    : TTopTransControl(AOwner), FDefaultFont(new TFont(this)), FStyles(new THtmlStyles(this))
+{
+    FDefaultFont->SetName(QStringLiteral("Arial"));
+    FDefaultFont->SetSize(10);
+    FDefaultFont->SetColor(clBlack);
+    SetColor(clWhite);
+    FContainer.OnResource = [this](const QString &Source) { return ResourceAnswer(Source); };
+    FContainer.OnAnchorClick = [this](const QString &Href) {
+        bool handled = false;
+        if (OnHotSpotClick)
+            OnHotSpotClick(Href, handled);
+    };
+}
+
+TTopHtmlViewer::~TTopHtmlViewer() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Text and conversion
+
+void TTopHtmlViewer::LoadText(const QString &Text)
+{
+    if (FLoaded && Text == FSourceText)
+        return;
+    FSourceText = Text;
+    FLoaded = true;
+    Convert();
+}
+
+void TTopHtmlViewer::ClearDocument()
+{
+    FLoaded = false;
+    FContainer.Clear();
+    FDocumentDirty = true;
+    Invalidate();
+}
+
+void TTopHtmlViewer::Convert()
+{
+    const TFontStyles style = FDefaultFont->Style();
+    const THtmlConversion conversion =
+        ConvertHtmlText(FSourceText, FAlignment, style.testFlag(fsBold), style.testFlag(fsItalic),
+                        style.testFlag(fsUnderline), FStyles->Count() > 0 ? FStyles->Text() : QString());
+    FConverted = conversion.Html;
+    FFieldNames = conversion.FieldNames;
+    FFieldValues = QStringList();
+    for (qsizetype i = 0; i < FFieldNames.size(); ++i)
+        FFieldValues.append(QString());
+    FDocumentDirty = true;
+    Invalidate();
+}
+
+void TTopHtmlViewer::SetSubstitution(THtmlSubstitution Routine, TComponent *Owner)
+{
+    FSubstitution = std::move(Routine);
+    FSubstitutionOwner = Owner;
+    FDocumentDirty = true;
+}
+
+void TTopHtmlViewer::SetDefaultFont(TFont *Value)
+{
+    if (!Value)
+        return;
+    FDefaultFont->SetName(Value->Name());
+    FDefaultFont->SetHeight(Value->Height());
+    FDefaultFont->SetColor(Value->Color());
+    FDefaultFont->SetStyle(Value->Style());
+    Convert();
+}
+
+void TTopHtmlViewer::SetAlignment(int Value)
+{
+    if (Value == FAlignment)
+        return;
+    FAlignment = Value;
+    Convert();
+}
+
+void TTopHtmlViewer::SetStyles(TStrings *Value)
+{
+    const QString text = Value ? Value->Text() : QString();
+    if (text == FStyles->Text())
+        return;
+    if (Value)
+        FStyles->Assign(Value);
+    else
+        FStyles->Clear();
+    Convert();
+}
+
+void TTopHtmlViewer::SetMargins(int Width, int Height)
+{
+    FMarginX = qMax(0, Width);
+    FMarginY = qMax(0, Height);
+    FDocumentWidth = -1;
+    Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Includes and resources
+
+QString TTopHtmlViewer::FieldValue(const QString &Name)
+{
+    if (!FSubstitution)
+        return QStringLiteral("??") + Name;
+    return FSubstitution(FSubstitutionOwner.data(), this, Name);
+}
+
+QString TTopHtmlViewer::IncludeAnswer(const QString &Name, const QString &Attributes)
+{
+    if (Name.compare(QLatin1String("Var"), Qt::CaseInsensitive) != 0)
+        return QString();
+    bool ok = false;
+    const int id = IncludeAttribute(Attributes, QStringLiteral("id")).toInt(&ok);
+    if (!ok || id < 0 || id >= FFieldNames.size())
+        return QStringLiteral("??");
+    const QString value = FieldValue(FFieldNames.at(id));
+    FFieldValues[id] = value;
+    return value;
+}
+
+bool TTopHtmlViewer::ValuesChanged()
+{
+    for (qsizetype i = 0; i < FFieldNames.size(); ++i)
+        if (FieldValue(FFieldNames.at(i)) != FFieldValues.value(i))
+            return true;
+    return false;
+}
+
+QByteArray TTopHtmlViewer::ResourceAnswer(const QString &Source)
+{
+    if (Source.startsWith(KeyPictureSourcePrefix(), Qt::CaseInsensitive)) {
+        const std::unique_ptr<TBitmap> key =
+            RenderKeyBitmap(KeyNameOfPictureSource(Source), QStringLiteral("Arial"), 10, false);
+        return key ? PngOf(key->Image()) : QByteArray();
+    }
+    if (OnLoadResource)
+        return OnLoadResource(Source);
+    if (Source.isEmpty() || kiv::IsUrl(Source))
+        return QByteArray();
+    QString local;
+    if (kiv::ResolveFileName)
+        local = kiv::ResolveFileName(Source, FBase);
+    else
+        local = FBase.isEmpty() ? kiv::ToLocalSeparators(Source) : kiv::CombineUrl(kiv::WithSeparator(FBase), Source);
+    if (local.isEmpty() || !QFileInfo(local).isFile())
+        return QByteArray();
+    return kiv::ReadFileData(local);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Document
+
+int TTopHtmlViewer::LayoutWidth() const
+{
+    return qMax(1, Width() - 2 * FMarginX);
+}
+
+void TTopHtmlViewer::EnsureDocument()
+{
+    const int width = LayoutWidth();
+    if (FDocumentDirty || !FContainer.HasDocument()) {
+        FContainer.SetDefaults(FDefaultFont->Name(), PixelSizeOf(FDefaultFont), ColorToQColor(FDefaultFont->Color()));
+        FContainer.SetViewHeight(Height());
+        const QString html =
+            ExpandHtmlIncludes(FConverted, [this](const QString &Name, const QString &Attributes) {
+                return IncludeAnswer(Name, Attributes);
+            });
+        FContainer.Load(html, width);
+        FDocumentDirty = false;
+        FDocumentWidth = width;
+    } else if (width != FDocumentWidth) {
+        FContainer.SetViewHeight(Height());
+        FContainer.Layout(width);
+        FDocumentWidth = width;
+    }
+}
+
+int TTopHtmlViewer::DocumentHeight()
+{
+    EnsureDocument();
+    return FContainer.DocumentHeight() + 2 * FMarginY + 1;
+}
+
+QString TTopHtmlViewer::Title()
+{
+    EnsureDocument();
+    return FContainer.Title();
+}
+
+QString TTopHtmlViewer::DeclaredBase()
+{
+    EnsureDocument();
+    return FContainer.DeclaredBase();
+}
+
+void TTopHtmlViewer::SetAutoSize(bool Value)
+{
+    TTopTransControl::SetAutoSize(Value);
+    if (Value)
+        Invalidate();
+}
+
+void TTopHtmlViewer::DocumentPainted()
+{
+    const int height = FContainer.DocumentHeight() + 2 * FMarginY + 1;
+    if (AutoSize() && height != Height()) {
+        SetBounds(Left(), Top(), Width(), height);
+        OnAutoSized(this);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+
+void TTopHtmlViewer::Paint()
+{
+    TTopTransControl::Paint();
+    EnsureDocument();
+    TCanvas *canvas = Canvas();
+    QPainter *p = canvas->Painter();
+    if (!p)
+        return;
+    const QRect client(0, 0, Width(), Height());
+    if (!Transparent() && Color() != clNone)
+        p->fillRect(client, ColorToQColor(Color()));
+    FPaintOrigin = QPoint(FMarginX, FMarginY - FScrollY);
+    FContainer.Draw(p, FPaintOrigin.x(), FPaintOrigin.y(), client);
+    DocumentPainted();
+}
+
+void TTopHtmlViewer::PaintTo(TCanvas *Canvas, int Offset)
+{
+    if (!Canvas)
+        return;
+    EnsureDocument();
+    QPainter *p = Canvas->Painter();
+    if (!p)
+        return;
+    const QRect area(0, 0, Width(), Height());
+    if (!Transparent() && Color() != clNone)
+        p->fillRect(area, ColorToQColor(Color()));
+    FPaintOrigin = QPoint(FMarginX, FMarginY - Offset);
+    FContainer.Draw(p, FPaintOrigin.x(), FPaintOrigin.y(), area);
+    DocumentPainted();
+}
+
+void TTopHtmlViewer::Invalidate()
+{
+    TTopTransControl::Invalidate();
+    OnInvalidated(this);
+}
+
+void TTopHtmlViewer::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    TTopTransControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+}
+
+void TTopHtmlViewer::ScrollTo(int Y)
+{
+    EnsureDocument();
+    const int limit = qMax(0, FContainer.DocumentHeight() + 2 * FMarginY - Height());
+    const int y = qBound(0, Y, limit);
+    if (y != FScrollY) {
+        FScrollY = y;
+        Invalidate();
+    }
+}
+
+bool TTopHtmlViewer::ScrollToAnchor(const QString &Name)
+{
+    EnsureDocument();
+    const int top = FContainer.AnchorTop(Name);
+    if (top < 0)
+        return false;
+    ScrollTo(top);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse
+
+void TTopHtmlViewer::HtmlMouseDown(int X, int Y)
+{
+    FContainer.MouseDown(X - FPaintOrigin.x(), Y - FPaintOrigin.y());
+}
+
+void TTopHtmlViewer::HtmlMouseMove(int X, int Y)
+{
+    FContainer.MouseMove(X - FPaintOrigin.x(), Y - FPaintOrigin.y());
+    const QString link = FContainer.HoveredLink();
+    if (link != FHoveredLink) {
+        FHoveredLink = link;
+        if (OnHotSpotCovered)
+            OnHotSpotCovered(link);
+    }
+}
+
+void TTopHtmlViewer::HtmlMouseUp(int X, int Y)
+{
+    FContainer.MouseUp(X - FPaintOrigin.x(), Y - FPaintOrigin.y());
+}
+
+void TTopHtmlViewer::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TTopTransControl::MouseDown(Button, Shift, X, Y);
+    if (Button == mbLeft)
+        HtmlMouseDown(X, Y);
+}
+
+void TTopHtmlViewer::MouseMove(TShiftState Shift, int X, int Y)
+{
+    TTopTransControl::MouseMove(Shift, X, Y);
+    HtmlMouseMove(X, Y);
+    SetCursor(FHoveredLink.isEmpty() ? TCursor(crDefault) : TCursor(crHandPoint));
+}
+
+void TTopHtmlViewer::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TTopTransControl::MouseUp(Button, Shift, X, Y);
+    if (Button == mbLeft)
+        HtmlMouseUp(X, Y);
+}
+
+void TTopHtmlViewer::MouseLeave()
+{
+    TTopTransControl::MouseLeave();
+    FContainer.MouseLeave();
+    if (!FHoveredLink.isEmpty()) {
+        FHoveredLink.clear();
+        if (OnHotSpotCovered)
+            OnHotSpotCovered(QString());
+    }
+}
+
+void TTopHtmlViewer::Dispatch(TMessage &Message)
+{
+    if (Message.Msg == WM_MOUSEWHEEL) {
+        const int delta = qint16(quint32(Message.WParam) >> 16);
+        ScrollTo(FScrollY - delta / 120 * 3 * 16);
+        Message.Result = 1;
+        return;
+    }
+    TTopTransControl::Dispatch(Message);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTopHtmlText
+
+void ShowHintNow(TControl *Control, const QString &Source)
+{
+    if (!Control)
+        return;
+    Control->SetHint(Source);
+    Control->SetShowHint(true);
+    Application->ActivateHint(Control);
+}
+
+void FollowHtmlLink(TControl *Control, const TTextHyperlinkEvent &Handler, const QString &Source)
+{
+    if (ExecuteLinkCommand(Control, Source))
+        return;
+    if (Handler)
+        Handler(Control, Source);
+    else
+        ShowMessage(Source);
+}
+
+TTopHtmlText::TTopHtmlText(TComponent *AOwner) : TGraphicControl(AOwner), FViewer(new TTopHtmlViewer(nullptr))
+{
+    FViewer->SetVisible(false);
+    FViewer->OnHotSpotClick = [this](const QString &Source, bool &Handled) { HotSpotClick(Source, Handled); };
+    FViewer->OnHotSpotCovered = [this](const QString &Source) { HotSpotCovered(Source); };
+}
+
+TTopHtmlText::~TTopHtmlText()
+{
+    delete FViewer;
+}
+
+void TTopHtmlText::SetHtmlText(const QString &Value)
+{
+    if (Value == FHtmlText)
+        return;
+    FHtmlText = Value;
+    Invalidate();
+}
+
+void TTopHtmlText::SetAutoSize(bool Value)
+{
+    TGraphicControl::SetAutoSize(Value);
+    FViewer->SetAutoSize(Value);
+    Invalidate();
+}
+
+void TTopHtmlText::HotSpotClick(const QString &Source, bool &Handled)
+{
+    ShowMessage(Source);
+    Handled = true;
+}
+
+void TTopHtmlText::HotSpotCovered(const QString &Source)
+{
+    if (Source == Hint())
+        return;
+    const QPoint pos = QCursor::pos();
+    if (Source.isEmpty() && pos == FLastHoverPos)
+        return;
+    FLastHoverPos = pos;
+    ShowHintNow(this, Source);
+}
+
+void TTopHtmlText::Paint()
+{
+    if (!FViewer || FViewer->Visible())
+        return;
+    if (!FViewer->HasText() || FViewer->SourceText() != FHtmlText)
+        FViewer->LoadText(FHtmlText);
+    FViewer->SetBounds(Left(), Top(), Width(), Height());
+    FViewer->PaintTo(Canvas(), 0);
+    if (FViewer->AutoSize() && FViewer->Height() != Height())
+        SetBounds(Left(), Top(), Width(), FViewer->Height());
+}
+
+void TTopHtmlText::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TGraphicControl::MouseDown(Button, Shift, X, Y);
+    if (Button == mbLeft)
+        FViewer->HtmlMouseDown(X, Y);
+}
+
+void TTopHtmlText::MouseMove(TShiftState Shift, int X, int Y)
+{
+    TGraphicControl::MouseMove(Shift, X, Y);
+    FViewer->HtmlMouseMove(X, Y);
+    if (!ComponentState().testFlag(csDesigning))
+        SetCursor(FViewer->HoveredLink().isEmpty() ? TCursor(crDefault) : TCursor(crHandPoint));
+}
+
+void TTopHtmlText::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TGraphicControl::MouseUp(Button, Shift, X, Y);
+    if (Button == mbLeft)
+        FViewer->HtmlMouseUp(X, Y);
+}
+
+void TTopHtmlText::Dispatch(TMessage &Message)
+{
+    if (Message.Msg == WM_MOUSEWHEEL) {
+        FViewer->Perform(Message.Msg, Message.WParam, Message.LParam);
+        Invalidate();
+        return;
+    }
+    TGraphicControl::Dispatch(Message);
+}
+
+#include "moc_TopHtmlViewer.cpp"
