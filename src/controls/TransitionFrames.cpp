@@ -121,7 +121,7 @@ void TDissolve::Start(int width, int height, const RandomFunc &random)
     FPixels.resize(count);
     for (quint32 i = 0; i < count; ++i)
         FPixels[i] = i;
-    QRandomGenerator clockSeeded(quint32(QDateTime::currentMSecsSinceEpoch()));
+    QRandomGenerator clockSeeded{quint32(QDateTime::currentMSecsSinceEpoch())};
     for (quint32 j = 0; j < count; ++j) {
         const quint32 k = random ? random(count) % count : clockSeeded.bounded(count);
         std::swap(FPixels[j], FPixels[k]);
