@@ -278,8 +278,10 @@ bool decodeGif(QByteArrayView data, GifAnimation *animation, QString *error)
                         return;
                     const int x = left + int(i % w);
                     const int y = top + rows[size_t(i / w)];
+                    // A code size above 8 bits yields indices past any colour table: black.
+                    const QRgb colour = index < palette.size() ? palette.at(index) : qRgb(0, 0, 0);
                     if (x < screenW && y < screenH)
-                        canvas[size_t(y) * size_t(screenW) + size_t(x)] = palette.at(index) | 0xFF000000u;
+                        canvas[size_t(y) * size_t(screenW) + size_t(x)] = colour | 0xFF000000u;
                 });
                 if (produced < pixels)
                     truncated = true;

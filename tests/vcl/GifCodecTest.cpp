@@ -215,6 +215,20 @@ TEST(GifCodec, SurvivesDamagedFiles)
     forEachDamagedCopy(writeGif(spec), [&](const QByteArray &d) { decodeGif(d, &gif); });
 }
 
+// A code size of 10 bits gives pixel indices far past the 256 colours a table can hold; they
+// show black instead of reading past the table (found by the fuzzer).
+TEST(GifCodec, IndicesPastTheColourTableShowBlack)
+{
+    const QByteArray file = QByteArray::fromHex("474946383961010001008000080000" "00ff34ff21f904010000"
+                                                "00002c00000000010001000"
+                                                "00a0ab3c1c1c1c1c1c1c1c1c101003b");
+    GifAnimation gif;
+    decodeGif(file, &gif);
+    ASSERT_FALSE(gif.frames.empty());
+    for (const GifFrame &frame : gif.frames)
+        EXPECT_EQ(frame.image.pixel(0, 0), qRgb(0, 0, 0));
+}
+
 TEST(GifCodec, EncodesImagesExactlyOrClose)
 {
     QImage few(40, 40, QImage::Format_ARGB32);
