@@ -45,6 +45,21 @@ void TKivVideoView::Paint()
 
 namespace {
 
+// A media file name as stored for the project (relative to it, shared with other holders).
+void storeMediaName(const QString &Value, QString &Stored)
+{
+    if (kiv::StoreFileName)
+        kiv::StoreFileName(Value, Stored, QString());
+    else
+        Stored = Value;
+}
+
+// The local file a stored media name stands for.
+QString localMediaFile(const QString &Stored)
+{
+    return kiv::ResolveFileName ? kiv::ResolveFileName(Stored, QString()) : kiv::ToLocalSeparators(Stored);
+}
+
 bool &clipClockForced()
 {
     static bool forced = false;
@@ -96,10 +111,7 @@ TKivMediaPlayer::~TKivMediaPlayer()
 
 void TKivMediaPlayer::SetFileName(const QString &Value)
 {
-    if (kiv::StoreFileName)
-        kiv::StoreFileName(Value, FFileName, QString());
-    else
-        FFileName = Value;
+    storeMediaName(Value, FFileName);
 }
 
 void TKivMediaPlayer::SetDisplay(TWinControl *Value)
@@ -177,7 +189,7 @@ bool TKivMediaPlayer::prepareStart()
         SetVisible(false);
     if (FFileName.isEmpty() || !AudioModeMatches(FActiveMode))
         return false;
-    FLocalFile = kiv::ResolveFileName ? kiv::ResolveFileName(FFileName, QString()) : kiv::ToLocalSeparators(FFileName);
+    FLocalFile = localMediaFile(FFileName);
     return true;
 }
 
@@ -556,10 +568,7 @@ TKivFlash::~TKivFlash()
 
 void TKivFlash::SetFileName(const QString &Value)
 {
-    if (kiv::StoreFileName)
-        kiv::StoreFileName(Value, FFileName, QString());
-    else
-        FFileName = Value;
+    storeMediaName(Value, FFileName);
 }
 
 QString TKivFlash::MovieName() const
@@ -570,7 +579,7 @@ QString TKivFlash::MovieName() const
 void TKivFlash::WndProc(TMessage &Message)
 {
     if (Message.Msg == PAGE_NOTIFY && Message.LParamLo() == pnShown && !FFileName.isEmpty())
-        FMovie = kiv::ResolveFileName ? kiv::ResolveFileName(FFileName, QString()) : kiv::ToLocalSeparators(FFileName);
+        FMovie = localMediaFile(FFileName);
     TGraphicControl::WndProc(Message);
 }
 
