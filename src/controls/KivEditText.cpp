@@ -163,7 +163,7 @@ bool EditAnswerMatches(const QString &Answer, const QString &Expected, int Flags
 // ---------------------------------------------------------------------------------------------
 TTutorialEditText::TTutorialEditText(TComponent *AOwner)
     : TKivEditText(AOwner), FKivOptions(new TKivEditKivOptions(this)), FCorrectAction(new TKivAction(this)),
-      FNotCorrectAction(new TKivAction(this))
+      FNotCorrectAction(new TKivAction(this)), FDemo(this, LastDemoStep, [this](int Step) { return RunDemoStep(Step); })
 {
 }
 
@@ -258,28 +258,10 @@ bool TTutorialEditText::RunStep(TKivPlayMode PlayMode, const TKivDoneProc &Done)
     IKivStepFrame *frame = StepFrameOf(this);
     if (!frame)
         return false;
-    FDemoStep = 0;
     FDone = Done;
-    ++FDemoRun;
+    FDemo.Restart();
     // The demonstration goes on from the frame's clock, after the sequence has seen the answer.
-    return frame->Wait(DemoStartDelay, ResumeDemonstration());
-}
-
-TKivDoneProc TTutorialEditText::ResumeDemonstration()
-{
-    return [self = QPointer<TTutorialEditText>(this), run = FDemoRun] {
-        if (self && self->FDemoRun == run)
-            self->Demonstrate();
-    };
-}
-
-void TTutorialEditText::Demonstrate()
-{
-    while (FDemoStep < LastDemoStep) {
-        ++FDemoStep;
-        if (RunDemoStep(FDemoStep))
-            return;
-    }
+    return frame->Wait(DemoStartDelay, FDemo.Resume());
 }
 
 bool TTutorialEditText::TypeNextLetter()
@@ -313,17 +295,17 @@ bool TTutorialEditText::RunDemoStep(int Step)
         FHighlightShape->Show();
         if (options.Has(eofFocusSelectAll))
             FocusAndSelectAll();
-        return options.Has(eofBlinkHighlight) && frame->Blink(FHighlightShape, ResumeDemonstration());
+        return options.Has(eofBlinkHighlight) && frame->Blink(FHighlightShape, FDemo.Resume());
     case 2:
         if (options.Has(eofMoveCursor)) {
             if (IKivCursorHost *host = CursorHostOf(this)) {
-                host->MoveCursorTo(Left() - CursorOffsetX, Top() - CursorOffsetY, ResumeDemonstration(),
+                host->MoveCursorTo(Left() - CursorOffsetX, Top() - CursorOffsetY, FDemo.Resume(),
                                    EditTextCursorType);
                 return true;
             }
         }
         return false;
-    case 3: return options.Has(eofMoveCursor) && frame && frame->Wait(CursorRestTime, ResumeDemonstration());
+    case 3: return options.Has(eofMoveCursor) && frame && frame->Wait(CursorRestTime, FDemo.Resume());
     case 4:
         if (CanFocus())
             SetFocus();
@@ -336,11 +318,11 @@ bool TTutorialEditText::RunDemoStep(int Step)
         }
         FTyped = 0;
         Clear();
-        return frame && frame->Wait(ClearPause, ResumeDemonstration());
+        return frame && frame->Wait(ClearPause, FDemo.Resume());
     case 6:
         if (TypeNextLetter()) {
-            --FDemoStep;
-            return frame && frame->Wait(LetterTime, ResumeDemonstration());
+            FDemo.RepeatStep();
+            return frame && frame->Wait(LetterTime, FDemo.Resume());
         }
         if (options.Has(eofSelection)) {
             if (SelStart() != options.ResultSelStart() && FSelected == 0) {
@@ -351,8 +333,8 @@ bool TTutorialEditText::RunDemoStep(int Step)
                 if (options.Has(eofTypeLetters)) {
                     ++FSelected;
                     SetSelLength(FSelected);
-                    --FDemoStep;
-                    return frame && frame->Wait(LetterTime, ResumeDemonstration());
+                    FDemo.RepeatStep();
+                    return frame && frame->Wait(LetterTime, FDemo.Resume());
                 }
                 FSelected = options.ResultSelLength();
                 SetSelLength(FSelected);

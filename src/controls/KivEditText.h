@@ -6,6 +6,7 @@
 // demonstrates the input (highlight, the simulated cursor moving to the field, the expected
 // text typed letter by letter, the expected selection), and on request it compares the
 // learner's text with the expected answer and runs its right or wrong action.
+#include "controls/ControlServices.h"
 #include "objects/KivActions.h"
 #include "objects/KivObjects.h"
 #include "vcl/StdEdits.h"
@@ -177,7 +178,7 @@ public:
     bool RunStep(TKivPlayMode PlayMode, const TKivDoneProc &Done) override;
 
     // The demonstration's position (0 before the first step, 8 at its end).
-    int DemoStep() const { return FDemoStep; }
+    int DemoStep() const { return FDemo.Step(); }
     TShape *HighlightShape() const { return FHighlightShape; }
 
 protected:
@@ -186,19 +187,15 @@ protected:
 
 private:
     void FocusAndSelectAll();
-    void Demonstrate();
     // One step; true when it started a service that calls back.
     bool RunDemoStep(int Step);
     bool TypeNextLetter();
-    TKivDoneProc ResumeDemonstration();
 
     TKivEditKivOptions *FKivOptions;
     TKivAction *FCorrectAction;
     TKivAction *FNotCorrectAction;
-    int FDemoStep = 0;
     TKivDoneProc FDone;
-    // Counts started demonstrations; callbacks of an older one are ignored.
-    unsigned FDemoRun = 0;
+    TDemonstrationRun FDemo;
     // Characters of the answer typed and selected so far by the demonstration.
     int FTyped = 0;
     int FSelected = 0;

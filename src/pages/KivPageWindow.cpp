@@ -253,7 +253,20 @@ void TKivTextWindow::Paint()
     // With AutoSize the text keeps the height it found; the indents place it otherwise.
     if (!AutoSize())
         PlaceText();
+    // What a library text window contributes is drawn without its text: this window's own text
+    // stands in its place.
+    TKivLibComponent *item = GetKivObject()->LinkedItem();
+    if (!item)
+        item = LibraryItemOf(this);
+    auto *libraryWindow = item ? qobject_cast<TKivTextWindow *>(item->GetComponent()) : nullptr;
+    QPointer<TKivText> libraryText = libraryWindow && libraryWindow != this && libraryWindow->FText->Visible()
+                                         ? libraryWindow->FText
+                                         : nullptr;
+    if (libraryText)
+        libraryText->SetVisible(false);
     TKivPageWindow::Paint();
+    if (libraryText)
+        libraryText->SetVisible(true);
 }
 
 // ---------------------------------------------------------------------------------------------

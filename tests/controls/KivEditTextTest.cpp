@@ -4,6 +4,7 @@
 #include "controls/ControlServices.h"
 #include "controls/KivCursor.h"
 #include "controls/KivEditText.h"
+#include "RecordingStepFrame.h"
 
 #include "support/TestSupport.h"
 #include "vcl/ExtCtrls.h"
@@ -20,59 +21,6 @@
 
 namespace {
 
-// A page frame that writes down what the field asks of it, with the field's text and selection
-// at each wait; its waits, blinks and glides end from the event queue, as the frame's timers do.
-class TRecordingFrame : public TCustomControl, public IKivStepFrame, public IKivCursorHost
-{
-public:
-    using TCustomControl::TCustomControl;
-    TKivPlayMode Mode = tpmPresentation;
-    QStringList Log;
-    TTutorialEditText *Watched = nullptr;
-    int WaitedMs = 0;
-
-    TKivPlayMode PlayMode() const override { return Mode; }
-    bool Wait(int Milliseconds, TKivDoneProc Done) override
-    {
-        WaitedMs += Milliseconds;
-        Log << QStringLiteral("wait %1 '%2' %3+%4")
-                   .arg(Milliseconds)
-                   .arg(Watched->Text())
-                   .arg(Watched->SelStart())
-                   .arg(Watched->SelLength());
-        later(std::move(Done));
-        return true;
-    }
-    bool Blink(TControl *Shape, TKivDoneProc Done) override
-    {
-        Log << QStringLiteral("blink %1,%2 %3x%4").arg(Shape->Left()).arg(Shape->Top()).arg(Shape->Width()).arg(Shape->Height());
-        later(std::move(Done));
-        return true;
-    }
-    TShape *CreateMarkShape() override
-    {
-        Log << QStringLiteral("mark");
-        auto *shape = new TShape(this);
-        shape->SetParent(this);
-        return shape;
-    }
-    void RunSteps() override { Log << QStringLiteral("steps"); }
-    void MoveCursorTo(int X, int Y, const TKivDoneProc &Done, int CursorType) override
-    {
-        Log << QStringLiteral("glide %1,%2 type %3").arg(X).arg(Y).arg(CursorType);
-        later(Done);
-    }
-
-private:
-    static void later(TKivDoneProc Done)
-    {
-        QTimer::singleShot(1, [Done = std::move(Done)] {
-            if (Done)
-                Done();
-        });
-    }
-};
-
 struct Fixture
 {
     Fixture()
@@ -81,7 +29,9 @@ struct Fixture
         Field = new TTutorialEditText(&Frame);
         Field->SetParent(&Frame);
         Field->SetBounds(100, 50, 120, 20);
-        Frame.Watched = Field;
+        Frame.WaitState = [this] {
+            return QStringLiteral(" '%1' %2+%3").arg(Field->Text()).arg(Field->SelStart()).arg(Field->SelLength());
+        };
     }
     // Runs the step; with a demonstration, until it reports its end.
     bool Run(TKivPlayMode Mode)
@@ -93,7 +43,7 @@ struct Fixture
         }
         return waits;
     }
-    TRecordingFrame Frame;
+    TRecordingStepFrame Frame;
     TTutorialEditText *Field;
 };
 
@@ -375,4 +325,16 @@ TEST(KivEditText, TypingWithRealKeys)
     EXPECT_EQ(enters, 1);
     EXPECT_EQ(feedbackCleared, 10);
     ControlServices().ClearFeedback = nullptr;
+
+    // What was typed stays the learner's when another window becomes active and when the field's
+    // widget is made again.
+    auto other = activeForm();
+    EXPECT_EQ(field->Text(), "Anna\r\nMeier");
+    field->SetTransparent(false);
+    auto *remade = qobject_cast<QTextEdit *>(field->NativeWidget());
+    ASSERT_NE(remade, nullptr);
+    EXPECT_EQ(remade->toPlainText(), "Anna\nMeier");
+    QVariant value;
+    field->GetItemValue(tetEditText, value);
+    EXPECT_EQ(value.toString(), "Anna");
 }
