@@ -52,6 +52,9 @@ inline IKivStepFrame *StepFrameOf(const TControl *Control)
     return EnclosingImplementer<IKivStepFrame>(Control);
 }
 
+// A new highlight shape of Frame, shown 4 pixels around Control; null without one.
+TShape *ShowMarkAround(IKivStepFrame *Frame, const TControl *Control);
+
 // The run of a step's demonstration, whose steps go on from the frame's timed services: each
 // pass moves on to the next step until one starts a service; the service's callback (Resume)
 // runs the next pass. Callbacks of an earlier run, or of a control that is gone, do nothing.

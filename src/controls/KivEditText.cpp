@@ -18,8 +18,7 @@ constexpr int CursorRestTime = 500;
 constexpr int ClearPause = 300;
 constexpr int LetterTime = 80;
 constexpr int LastDemoStep = 8;
-// How far the highlight frame stands off the field, and where the cursor comes to rest.
-constexpr int HighlightMargin = 4;
+// Where the cursor comes to rest, left above the field.
 constexpr int CursorOffsetX = 33;
 constexpr int CursorOffsetY = 5;
 // The cursor type that shows text input.
@@ -285,14 +284,8 @@ bool TTutorialEditText::RunDemoStep(int Step)
     const TKivEditKivOptions &options = *FKivOptions;
     switch (Step) {
     case 1:
-        if (!options.Has(eofHighlight) || !frame)
+        if (!options.Has(eofHighlight) || !(FHighlightShape = ShowMarkAround(frame, this)))
             return false;
-        FHighlightShape = frame->CreateMarkShape();
-        if (!FHighlightShape)
-            return false;
-        FHighlightShape->SetBounds(Left() - HighlightMargin, Top() - HighlightMargin, Width() + 2 * HighlightMargin,
-                                   Height() + 2 * HighlightMargin);
-        FHighlightShape->Show();
         if (options.Has(eofFocusSelectAll))
             FocusAndSelectAll();
         return options.Has(eofBlinkHighlight) && frame->Blink(FHighlightShape, FDemo.Resume());

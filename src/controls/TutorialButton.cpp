@@ -14,8 +14,6 @@ constexpr int HotTime = 500;
 constexpr int PressDelay = 1000;
 constexpr int PressTime = 500;
 constexpr int LastDemoStep = 9;
-// How far the highlight frame stands off the button.
-constexpr int HighlightMargin = 4;
 
 } // namespace
 
@@ -74,14 +72,8 @@ bool TTutorialButton::RunDemoStep(int Step)
     const TKivButtonKivOptions &options = *FKivOptions;
     switch (Step) {
     case 1:
-        if (!options.Has(kofHighlight) || !frame)
+        if (!options.Has(kofHighlight) || !(FHighlightShape = ShowMarkAround(frame, this)))
             return false;
-        FHighlightShape = frame->CreateMarkShape();
-        if (!FHighlightShape)
-            return false;
-        FHighlightShape->SetBounds(Left() - HighlightMargin, Top() - HighlightMargin, Width() + 2 * HighlightMargin,
-                                   Height() + 2 * HighlightMargin);
-        FHighlightShape->Show();
         return options.Has(kofBlinkHighlight) && frame->Blink(FHighlightShape, FDemo.Resume());
     case 2:
         if (options.Has(kofMoveCursor)) {
