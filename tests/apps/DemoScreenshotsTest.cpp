@@ -460,7 +460,8 @@ TEST(DemoScreenshots, AScreenReaderHearsThePageInVisibleOrder)
     const QString cwd = QDir::currentPath();
     {
         TKivPlayerForm form(nullptr, {QStringLiteral(KIV_DEMO_BUILT "/Demo.tpj")}, true);
-        ASSERT_TRUE(pumpUntil([&] { return form.Player() && form.Player()->CurrentPage(); }));
+        // A page asked for while the frame builds one is dropped: ask once the start page stands.
+        ASSERT_TRUE(pumpUntil([&] { return form.Player() && form.Player()->CurrentPage() && !form.Player()->Frame()->Busy(); }));
         form.HandOver(QStringLiteral("GOTOPAGE Tastatur"));
         TKivPlayer *player = form.Player();
         ASSERT_TRUE(pumpUntil([&] {
