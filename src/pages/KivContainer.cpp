@@ -4,9 +4,11 @@
 #include "objects/KivLibItems.h"
 #include "objects/ValueSubstitution.h"
 #include "pages/KivFrame.h"
+#include "pages/KeyboardNavigation.h"
 #include "text/LinkCommands.h"
 #include "common/StartState.h"
 #include "common/TTools.h"
+#include "vcl/Accessibility.h"
 #include "vcl/ComCtrls.h"
 
 #include <QRandomGenerator>
@@ -697,7 +699,18 @@ bool TKivPage::IsShortCut(TMessage &Message)
         endPlayer(this);
         return true;
     }
+    if (NavigateByKey(this, key, KeyboardStateToShiftState()))
+        return true;
     return TKivBasePage::IsShortCut(Message);
+}
+
+TAccessibleInfo TKivPage::AccessibleInfo() const
+{
+    TAccessibleInfo info = TKivBasePage::AccessibleInfo();
+    info.Role = QAccessible::Pane;
+    if (const QString name = KivName(); !name.isEmpty())
+        info.Name = name;
+    return info;
 }
 
 void TKivPage::Dispatch(TMessage &Message)
@@ -705,6 +718,10 @@ void TKivPage::Dispatch(TMessage &Message)
     switch (Message.Msg) {
     case KM_PAGE_SHOWING:
         showingStep();
+        // A window coming up over the page is read out as a page change is (the frame
+        // announces those).
+        if (qobject_cast<TKivWindow *>(this) && IsShowing())
+            AnnounceAccessible(this);
         return;
     case KM_PAGE_FIRSTPAINT:
         Notify(pnFirstPaint);
@@ -811,6 +828,13 @@ int MoveSizeHitTest(const TControl *Control, const QPoint &ClientPos, bool Sizea
             return HTCAPTION;
     }
     return HTNOWHERE;
+}
+
+TAccessibleInfo TKivWindow::AccessibleInfo() const
+{
+    TAccessibleInfo info = TKivPage::AccessibleInfo();
+    info.Role = QAccessible::Dialog;
+    return info;
 }
 
 void TKivWindow::Dispatch(TMessage &Message)

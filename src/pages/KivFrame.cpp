@@ -10,6 +10,7 @@
 #include "common/FileNameHooks.h"
 #include "common/StartState.h"
 #include "common/TTools.h"
+#include "vcl/Accessibility.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
@@ -599,6 +600,8 @@ void TKivFrame::ShowPageNow(TKivPage *P)
 
         if (instance->CanFocus())
             instance->SetFocus();
+        // A screen reader reads the new page's name, as a seeing learner sees the new page.
+        AnnounceAccessible(instance);
         OnPageChanged()(this);
     } catch (...) {
         FBusy = false;

@@ -391,9 +391,20 @@ TKivPage *TKivPlayer::FindPage(const QString &Name) const
     return page;
 }
 
-QString TKivPlayer::WriteScreenshot(const QString &FileName, QString *Reason)
+QString TKivPlayer::WriteScreenshot(const QString &FileName, QString *Reason, TShot Kind)
 {
-    const QImage shot = Screenshot();
+    QImage shot;
+    if (Kind == TShot::Design) {
+        shot = Screenshot();
+    } else if (TWindowHost *host = Host()) {
+        Application->ProcessMessages();
+        shot = host->ScreenImage();
+    }
+    if (shot.isNull()) {
+        if (Reason)
+            *Reason = QStringLiteral("kein Fenster");
+        return {};
+    }
     const QString target = kiv::ChangeExt(kiv::ToLocalSeparators(FileName), QStringLiteral(".bmp"));
     if (!kiv::WriteFileData(target, kiv::encodeBmp(shot.convertToFormat(QImage::Format_RGB32)), Reason))
         return {};

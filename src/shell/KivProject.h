@@ -142,7 +142,10 @@ public:
     TKivPage *FindPage(const QString &Name) const;
     // Writes Screenshot() as a BMP file (the name gets the extension ".bmp"); the file written,
     // or empty when it could not be written (Reason then says why).
-    QString WriteScreenshot(const QString &FileName, QString *Reason = nullptr);
+    // Design: the page's own pixels (Screenshot()); AsShown: the window as the screen shows it,
+    // in the screen's pixels (twice the size on a screen that scales by 2), without the focus mark.
+    enum class TShot { Design, AsShown };
+    QString WriteScreenshot(const QString &FileName, QString *Reason = nullptr, TShot Kind = TShot::Design);
 
     bool IsShortCut(TMessage &Message) override;
     void Dispatch(TMessage &Message) override;

@@ -11,6 +11,7 @@
 #include "Graphics.h"
 #include "Messages.h"
 
+#include <QAccessible>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
@@ -283,6 +284,21 @@ public:
     explicit TPadding(QObject *parent = nullptr);
 };
 
+// What assistive technology is told about a control, and whether a keyboard user can click it.
+// A control that is only decoration keeps the role NoRole: it stays out of the accessible tree
+// (a windowed one lends its place to the described controls inside it).
+struct TAccessibleInfo
+{
+    QAccessible::Role Role = QAccessible::NoRole;
+    QString Name;
+    QString Description;
+    QString Value;
+    // A Tab stop: Enter, Space and the press action of assistive technology click it.
+    bool Clickable = false;
+    bool Checkable = false;
+    bool Checked = false;
+};
+
 // ---------------------------------------------------------------------------------------------
 class TControl : public TComponent
 {
@@ -509,6 +525,12 @@ public:
     // Events.
     virtual void Click();
     virtual void DblClick();
+
+    // Accessibility and keyboard use: every control class describes itself through this one
+    // hook (the default: decoration).
+    virtual TAccessibleInfo AccessibleInfo() const { return {}; }
+    // The click of a keyboard user or of assistive technology (Enter, Space, the press action).
+    virtual void AccessibleClick() { Click(); }
 
     // Streaming.
     bool HasParent() const override;

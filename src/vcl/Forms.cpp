@@ -909,3 +909,11 @@ TCustomForm *GetParentForm(const TControl *Control, bool TopForm)
 KIV_REGISTER_CLASSES(TForm)
 
 #include "moc_Forms.cpp"
+
+TAccessibleInfo TCustomForm::AccessibleInfo() const
+{
+    TAccessibleInfo info;
+    info.Role = Parent() ? QAccessible::Pane : QAccessible::Window;
+    info.Name = Caption();
+    return info;
+}

@@ -279,6 +279,8 @@ public:
     void Loaded() override;
     void Dispatch(TMessage &Message) override;
     void HandleNeeded() override;
+    // A window (or, placed in another control, a pane) named by its caption.
+    TAccessibleInfo AccessibleInfo() const override;
 
     Q_INVOKABLE bool IsClientSizeStored() const { return true; }
     Q_INVOKABLE bool IsFormSizeStored() const { return false; }

@@ -160,3 +160,14 @@ void TCustomLabel::AdjustBounds()
 KIV_REGISTER_CLASSES(TLabel)
 
 #include "moc_StdCtrls.cpp"
+
+TAccessibleInfo TCustomLabel::AccessibleInfo() const
+{
+    TAccessibleInfo info;
+    info.Role = QAccessible::StaticText;
+    info.Name = Caption();
+    // "&&" shows one ampersand; a single one marks the accelerator and is not read.
+    if (ShowAccelChar())
+        info.Name.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
+    return info;
+}

@@ -38,6 +38,8 @@ class TCustomLabel : public TGraphicControl
     Q_CLASSINFO("default:Transparent", "False")
     Q_CLASSINFO("default:WordWrap", "False")
 public:
+    // Static text named by its caption.
+    TAccessibleInfo AccessibleInfo() const override;
     explicit TCustomLabel(TComponent *AOwner = nullptr);
 
     TAlignment Alignment() const { return FAlignment; }
