@@ -1,5 +1,14 @@
 #include "controls/ControlServices.h"
 
+#include "vcl/ExtCtrls.h"
+
+namespace {
+
+// How far a highlight frame stands off the control it marks.
+constexpr int MarkMargin = 4;
+
+} // namespace
+
 TKivControlServices &ControlServices()
 {
     static TKivControlServices services;
@@ -26,4 +35,15 @@ void FocusPlayerWindow()
 {
     if (ControlServices().FocusPlayer)
         ControlServices().FocusPlayer();
+}
+
+TShape *ShowMarkAround(IKivStepFrame *Frame, const TControl *Control)
+{
+    TShape *shape = Frame && Control ? Frame->CreateMarkShape() : nullptr;
+    if (!shape)
+        return nullptr;
+    shape->SetBounds(Control->Left() - MarkMargin, Control->Top() - MarkMargin, Control->Width() + 2 * MarkMargin,
+                     Control->Height() + 2 * MarkMargin);
+    shape->Show();
+    return shape;
 }

@@ -5,6 +5,7 @@
 #include "objects/KivObjects.h"
 #include "vcl/Controls.h"
 
+#include <QPointer>
 #include <functional>
 
 class TShape;
@@ -50,6 +51,56 @@ inline IKivStepFrame *StepFrameOf(const TControl *Control)
 {
     return EnclosingImplementer<IKivStepFrame>(Control);
 }
+
+// A new highlight shape of Frame, shown 4 pixels around Control; null without one.
+TShape *ShowMarkAround(IKivStepFrame *Frame, const TControl *Control);
+
+// The run of a step's demonstration, whose steps go on from the frame's timed services: each
+// pass moves on to the next step until one starts a service; the service's callback (Resume)
+// runs the next pass. Callbacks of an earlier run, or of a control that is gone, do nothing.
+class TDemonstrationRun
+{
+public:
+    // RunStep runs one step and answers true when it started a service that calls back.
+    TDemonstrationRun(QObject *Control, int LastStep, std::function<bool(int Step)> RunStep)
+        : FControl(Control), FLastStep(LastStep), FRunStep(std::move(RunStep))
+    {
+    }
+
+    // 0 before the first step, LastStep at the end.
+    int Step() const { return FStep; }
+    // Starts over before the first step; callbacks of the run before are ignored from now on.
+    void Restart()
+    {
+        FStep = 0;
+        ++FRun;
+    }
+    // The step that runs now runs again on the next pass.
+    void RepeatStep() { --FStep; }
+    // Runs the steps from the next one until one waits for a service.
+    void Continue()
+    {
+        while (FStep < FLastStep) {
+            ++FStep;
+            if (FRunStep(FStep))
+                return;
+        }
+    }
+    TKivDoneProc Resume()
+    {
+        return [this, control = QPointer<QObject>(FControl), run = FRun] {
+            if (control && FRun == run)
+                Continue();
+        };
+    }
+
+private:
+    QObject *FControl;
+    int FLastStep;
+    std::function<bool(int)> FRunStep;
+    int FStep = 0;
+    unsigned FRun = 0;
+};
 
 // Services of the page and of the player window; each may be empty.
 struct TKivControlServices

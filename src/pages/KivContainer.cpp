@@ -774,14 +774,18 @@ int TKivWindow::HitTest(const QPoint &ClientPos) const
 {
     if (ComponentState().testFlag(csDesigning) || FWinStyle.testFlag(wsWinFrame) || !Enabled() || !Visible())
         return HTNOWHERE;
-    if (!FWinStyle.testFlag(wsSizeable) && !FWinStyle.testFlag(wsMoveable))
-        return HTNOWHERE;
-    const int w = Width();
-    const int h = Height();
+    return MoveSizeHitTest(this, ClientPos, FWinStyle.testFlag(wsSizeable), FWinStyle.testFlag(wsMoveable), FMoveRect);
+}
+
+int MoveSizeHitTest(const TControl *Control, const QPoint &ClientPos, bool Sizeable, bool Moveable,
+                    const TPersistentRect *MoveRect)
+{
+    const int w = Control->Width();
+    const int h = Control->Height();
     const int x = ClientPos.x();
     const int y = ClientPos.y();
     auto in = [x, y](int l, int t, int r, int b) { return x >= l && x < r && y >= t && y < b; };
-    if (FWinStyle.testFlag(wsSizeable)) {
+    if (Sizeable) {
         struct Zone
         {
             int l, t, r, b, answer;
@@ -796,14 +800,14 @@ int TKivWindow::HitTest(const QPoint &ClientPos) const
             if (in(z.l, z.t, z.r, z.b))
                 return z.answer;
     }
-    if (FWinStyle.testFlag(wsMoveable)) {
-        int right = FMoveRect->Right();
-        int bottom = FMoveRect->Bottom();
+    if (Moveable && MoveRect) {
+        int right = MoveRect->Right();
+        int bottom = MoveRect->Bottom();
         if (right <= 0)
             right += w;
         if (bottom <= 0)
             bottom += h;
-        if (in(FMoveRect->Left(), FMoveRect->Top(), right, bottom))
+        if (in(MoveRect->Left(), MoveRect->Top(), right, bottom))
             return HTCAPTION;
     }
     return HTNOWHERE;

@@ -390,6 +390,12 @@ TControl *FindEnclosing(const TControl *Control, const QMetaObject *Class);
 TKivPage *GetParentPage(const TControl *Control);
 TKivWindow *GetParentWindow(const TControl *Control);
 
+// The non-client hit test of a borderless movable or sizeable control at a client point: 5-pixel
+// sizing zones along the edges (corners first), then the move rectangle, whose Right and Bottom
+// count from the far edges when they are not positive; HTNOWHERE when no zone holds the point.
+int MoveSizeHitTest(const TControl *Control, const QPoint &ClientPos, bool Sizeable, bool Moveable,
+                    const TPersistentRect *MoveRect);
+
 // Clears the feedback window of the page that encloses Control.
 void ClearFeedback(TControl *Control);
 

@@ -285,9 +285,10 @@ TEST(DemoScreenshots, ALearnerGoesThroughEveryPage)
         const QString dump = QString::fromUtf8(kivtest::readAll(dir.filePath(pictureName(i) + QStringLiteral(".txt"))));
         const QRegularExpressionMatch m = pageLine.match(dump);
         ASSERT_TRUE(m.hasMatch()) << dump.toStdString();
-        // The double-click exercise plays in exercise mode of its own and waits there for the
-        // learner, so the pages before it that move on by themselves end up there.
-        const QString mode = m.captured(1) == QStringLiteral("Doppelklick") ? QStringLiteral("exercise") : QStringLiteral("normal");
+        // The double-click and the typing exercises play in exercise mode of their own and wait
+        // there for the learner, so the pages before them that move on by themselves end up there.
+        const bool exercise = m.captured(1) == QStringLiteral("Doppelklick") || m.captured(1) == QStringLiteral("Texteingabe");
+        const QString mode = exercise ? QStringLiteral("exercise") : QStringLiteral("normal");
         EXPECT_TRUE(dump.contains(QStringLiteral("\nmode: ") + mode + QLatin1Char('\n'))) << dump.toStdString();
         const qsizetype shown = pages.indexOf(m.captured(1));
         ASSERT_GE(shown, 0) << dump.toStdString();

@@ -749,3 +749,89 @@ TEST_F(PlayerBatchTest, ButtonsDemonstrateWaitAndClickInEveryMode)
     EXPECT_EQ(rgb(solved, 320, 270), Lime);
     EXPECT_EQ(rgb(solved, 370, 270), Silver);
 }
+
+namespace {
+
+// An exercise page: a question window, a presentation-only hint, a text field expecting "Anna",
+// a button that has the field analyse the input, and the two feedback windows its right and
+// wrong actions show.
+Node exercisePageProject()
+{
+    auto showOnAction = [](Comp c, const QByteArray &action, const QByteArray &target) {
+        return c.set(action + ".Component", Ident{"Page1"})
+            .set(action + ".ActionID", 5)
+            .set(action + ".APClassName", QByteArray("TKivPage_Control_Params"))
+            .set(action + ".ActionParams.Control", Ident{target});
+    };
+    auto window = [](const QByteArray &name, const QByteArray &kind, int left, int top, int width, int height,
+                     const QByteArray &colour) {
+        return comp("TKivPageWindow", name).bounds(left, top, width, height).set("KivType", Ident{kind}).set("Color", Ident{colour});
+    };
+    Comp field = comp("TTutorialEditText", "Feld").bounds(20, 150, 150, 22).set("KivOptions.ResultText", QByteArray("Anna"));
+    field = showOnAction(showOnAction(field, "CorrectAction", "Richtig"), "NotCorrectAction", "Falsch");
+    Node root = projectRoot();
+    root.add(node(page("Page1", "Aufgabe")
+                      .add(window("Frage", "pwtQuestion", 20, 20, 360, 60, "clYellow")
+                               .add(comp("TLabel", "FrageText").bounds(10, 10, 200, 20).set("Caption", QByteArray("Wie heisst sie?"))))
+                      .add(window("Hinweis", "pwtPresentation", 20, 100, 360, 30, "clSilver"))
+                      .add(field)
+                      .add(comp("TKivButton", "Pruefen")
+                               .bounds(200, 150, 80, 22)
+                               .set("Caption", QByteArray("Pruefen"))
+                               .set("Action.Component", Ident{"Feld"})
+                               .set("Action.ActionID", 0))
+                      .add(window("Richtig", "pwtFeedbackRight", 20, 200, 170, 40, "clLime"))
+                      .add(window("Falsch", "pwtFeedbackWrong", 210, 200, 170, 40, "clRed"))));
+    return root;
+}
+
+// The visible page windows and the field's value of a dump.
+QStringList exerciseState(const QString &dump)
+{
+    QStringList state;
+    for (const QString &line : dump.split(u'\n')) {
+        if (line.startsWith(QLatin1String("mode:")) || line.contains(QLatin1String(": TKivPageWindow"))
+            || line.startsWith(QLatin1String("value Feld.")))
+            state << line.section(u' ', 0, 1);
+    }
+    return state;
+}
+
+} // namespace
+
+// The exercise page in the three play modes: the presentation shows the hint and types the
+// answer; in exercise play the learner types, the button analyses the input and the feedback
+// windows answer; the solution shows the question and types the answer.
+TEST_F(PlayerBatchTest, AnExercisePageInThePlayModes)
+{
+    const QString project = writeProject(FDir.path(), "Aufgabe", exercisePageProject());
+    ASSERT_FALSE(project.isEmpty());
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nFAST\r\nTIMEOUT 20\r\n"
+               "MODE presentation\r\nPAGE Aufgabe\r\nDUMP praesentation.txt\r\n"
+               "MODE exercise\r\nPAGE Aufgabe\r\nDUMP uebung.txt\r\n"
+               "CLICK 60 160\r\nTYPE Otto\r\nCLICK 240 160\r\nDUMP falsch.txt\r\nSCREENSHOT falsch\r\n"
+               "CLICK 60 160\r\nKEY Strg+A\r\nDUMP getippt.txt\r\nTYPE anna!\r\nCLICK 240 160\r\nDUMP richtig.txt\r\n"
+               "MODE solution\r\nPAGE Aufgabe\r\nDUMP loesung.txt\r\n");
+    const PlayerRun run = runPlayer(FDir.path(), {project, "/preview:0", FDir.path() + "/Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+
+    auto state = [this](const char *file) { return exerciseState(readText(FDir.path() + u'/' + QLatin1String(file))); };
+    EXPECT_EQ(state("praesentation.txt"),
+              QStringList({"mode: presentation", "control Hinweis:", "value Feld.EditText:"}));
+    EXPECT_TRUE(readText(FDir.path() + "/praesentation.txt").contains("value Feld.EditText: Anna\n"));
+    EXPECT_EQ(state("uebung.txt"), QStringList({"mode: exercise", "control Frage:", "value Feld.EditText:"}));
+    EXPECT_EQ(state("falsch.txt"),
+              QStringList({"mode: exercise", "control Frage:", "value Feld.EditText:", "control Falsch:"}));
+    EXPECT_TRUE(readText(FDir.path() + "/falsch.txt").contains("value Feld.EditText: Otto\n"));
+    const QImage wrong = shot("falsch.bmp");
+    ASSERT_EQ(wrong.size(), QSize(400, 300));
+    EXPECT_EQ(rgb(wrong, 300, 220), Red);
+    EXPECT_EQ(rgb(wrong, 100, 40), Yellow);
+    // A key in the field takes the feedback away.
+    EXPECT_EQ(state("getippt.txt"), QStringList({"mode: exercise", "control Frage:", "value Feld.EditText:"}));
+    EXPECT_EQ(state("richtig.txt"),
+              QStringList({"mode: exercise", "control Frage:", "value Feld.EditText:", "control Richtig:"}));
+    EXPECT_TRUE(readText(FDir.path() + "/richtig.txt").contains("value Feld.EditText: anna!\n"));
+    EXPECT_EQ(state("loesung.txt"), QStringList({"mode: solution", "control Frage:", "value Feld.EditText:"}));
+    EXPECT_TRUE(readText(FDir.path() + "/loesung.txt").contains("value Feld.EditText: Anna\n"));
+}
