@@ -348,9 +348,9 @@ public:
     TComponent *StreamedScripter();
     Q_INVOKABLE bool IsScripterStored() const;
 
-    TKivProperties *Props() const { return FProps; }
+    TKivProperties *Props() const;
     void SetProps(TKivProperties *Value);
-    Q_INVOKABLE bool IsPropsStored() const { return FProps->Count() > 0; }
+    Q_INVOKABLE bool IsPropsStored() const { return FProps && FProps->Count() > 0; }
 
     // The linked library item, looking up a pending name first ("Vorlage "%s" nicht gefunden!"
     // when none is found).
@@ -381,7 +381,7 @@ private:
     bool FLocked = false;
     TKivVisibleMode FVisibleMode = tvmAll;
     TKivVisibleMode FDefaultVisibleMode = tvmAll;
-    TKivProperties *FProps;
+    mutable TKivProperties *FProps = nullptr;
     QPointer<TComponent> FScripter;
     TKivLibComponent *FLibItem = nullptr;
     QString FPendingLibName;

@@ -248,8 +248,9 @@ void TComponent::SetName(const QString &NewName)
         FOwner->ValidateRename(this, FName, NewName);
     else
         ValidateRename(nullptr, FName, NewName);
+    // Not mirrored in the object name: that would give every named component Qt's extra
+    // object data, and nothing looks components up by it.
     FName = NewName;
-    setObjectName(NewName);
 }
 
 TComponent *TComponent::FindComponent(const QString &AName) const

@@ -434,10 +434,10 @@ public:
     void SetAnchors(TAnchors value);
     bool AlignWithMargins() const { return FAlignWithMargins; }
     void SetAlignWithMargins(bool value);
-    TMargins *Margins() const { return FMargins; }
-    void SetMargins(TMargins *value) { FMargins->Assign(value); }
-    TSizeConstraints *Constraints() const { return FConstraints; }
-    void SetConstraints(TSizeConstraints *value) { FConstraints->Assign(value); }
+    TMargins *Margins() const;
+    void SetMargins(TMargins *value) { Margins()->Assign(value); }
+    TSizeConstraints *Constraints() const;
+    void SetConstraints(TSizeConstraints *value) { Constraints()->Assign(value); }
     bool AutoSize() const { return FAutoSize; }
     virtual void SetAutoSize(bool value);
 
@@ -633,8 +633,8 @@ protected:
     TDragMode FDragMode = dmManual;
     int FExplicitLeft = 0, FExplicitTop = 0, FExplicitWidth = 0, FExplicitHeight = 0;
     unsigned FExplicitRead = 0;
-    TSizeConstraints *FConstraints;
-    TMargins *FMargins;
+    mutable TSizeConstraints *FConstraints = nullptr;
+    mutable TMargins *FMargins = nullptr;
     TControlStyle FControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
     TControlState FControlState;
     TWndMethod FWindowProc;
@@ -730,8 +730,8 @@ public:
     void Realign();
     virtual void AlignControls(TControl *AControl, TRect &Rect);
     virtual void AdjustClientRect(TRect &Rect) const;
-    TPadding *Padding() const { return FPadding; }
-    void SetPadding(TPadding *value) { FPadding->Assign(value); }
+    TPadding *Padding() const;
+    void SetPadding(TPadding *value) { Padding()->Assign(value); }
     int BorderWidth() const { return FBorderWidth; }
     void SetBorderWidth(int value);
 
@@ -773,7 +773,7 @@ public:
     bool DoKeyUp(TMessage &Message);
 
     // Painting.
-    TBrush *Brush() const { return FBrush; }
+    TBrush *Brush() const;
     void PaintTo(HDC DC, int X, int Y);
     // Paints window-less children from `First` on (null: all).
     void PaintControls(HDC DC, TControl *First);
@@ -871,8 +871,8 @@ protected:
     QList<TControl *> FControls;      // window-less children, back to front
     QList<TWinControl *> FWinControls; // windowed children, back to front
     QList<TWinControl *> FTabList;
-    TBrush *FBrush;
-    TPadding *FPadding;
+    mutable TBrush *FBrush = nullptr;
+    mutable TPadding *FPadding = nullptr;
     int FBorderWidth = 0;
     int FAlignLevel = 0;
     bool FAlignPending = false;
@@ -916,7 +916,7 @@ protected:
     virtual void Paint() {}
 
 private:
-    TControlCanvas *FCanvas;
+    mutable TControlCanvas *FCanvas = nullptr;
 };
 
 // A windowed control that paints itself through a canvas.
@@ -933,7 +933,7 @@ protected:
     virtual void Paint() {}
 
 private:
-    TControlCanvas *FCanvas;
+    mutable TControlCanvas *FCanvas = nullptr;
 };
 
 // The canvas of a control: during painting it draws on the device context it was given; outside

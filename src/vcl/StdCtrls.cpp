@@ -86,11 +86,12 @@ void TCustomLabel::FontChanged()
     AdjustBounds();
 }
 
+// One surface measures the texts of all labels (each measurement sets its font first): a
+// surface of its own for every label that sizes itself cost more memory than the label.
 TCanvas *TCustomLabel::MeasureCanvas()
 {
-    if (!FMeasure)
-        FMeasure = new TBitmap(1, 1, this);
-    return FMeasure->Canvas();
+    static TBitmap *const measure = new TBitmap(1, 1);
+    return measure->Canvas();
 }
 
 void TCustomLabel::DoDrawText(TRect &r, unsigned flags)

@@ -77,7 +77,6 @@ private:
     TTextLayout FLayout = tlTop;
     bool FShowAccelChar = true;
     bool FWordWrap = false;
-    TBitmap *FMeasure = nullptr;
 };
 
 class TLabel : public TCustomLabel
