@@ -274,8 +274,8 @@ QJSValue TKivScriptEngine::guarded(const QString &ScriptName, const std::functio
         if (stopped) {
             ShowException(Exception(QStringLiteral("Das Skript \"%1\" wurde angehalten, weil es nach %2 Sekunden noch "
                                                    "nicht fertig war.")
-                                        .arg(ScriptName)
-                                        .arg(TimeLimit() / 1000.0, 0, 'g', 3)));
+                                        .arg(ScriptName, QString::number(TimeLimit() / 1000.0, 'g', 3)
+                                                             .replace(u'.', u','))));
             return QJSValue(QJSValue::UndefinedValue);
         }
     }

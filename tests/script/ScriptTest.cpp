@@ -358,7 +358,7 @@ TEST_F(ScriptTest, AScriptThatNeverReturnsIsStopped)
     control(QStringLiteral("Weiter"))->Click();
     ASSERT_EQ(FBoxes.Boxes().size(), 1);
     EXPECT_EQ(FBoxes.Boxes()[0].Text,
-              QStringLiteral("Das Skript \"Seite: Start\" wurde angehalten, weil es nach 0.2 Sekunden noch nicht fertig war."));
+              QStringLiteral("Das Skript \"Seite: Start\" wurde angehalten, weil es nach 0,2 Sekunden noch nicht fertig war."));
     // The engine runs scripts again afterwards.
     EXPECT_EQ(run(QStringLiteral("nachher = 5; return nachher")).toInt(), 5);
 
