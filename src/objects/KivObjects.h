@@ -222,11 +222,23 @@ public:
 };
 
 // A script host counts as empty when its text is blank; only non-empty hosts are stored.
+// Pages, frames and the project reach the scripting layer through this interface (it lies
+// above them); a host that cannot run scripts keeps the defaults.
 class IKivScriptHost
 {
 public:
     virtual ~IKivScriptHost() = default;
     virtual bool IsScriptEmpty() const = 0;
+    // Links the script's event functions and runs its main body; errors are reported, never
+    // thrown.
+    virtual void StartScript() {}
+    // Removes every event link of the script.
+    virtual void StopScript() {}
+    // Links the event EventName of Control to the script function ScriptMethod (after the
+    // control's own handler) unless the same link exists.
+    virtual bool AddEventLink(TComponent *, const QString &, const QString &) { return false; }
+    // A one-shot timer that runs Code after Interval milliseconds; null when none can be made.
+    virtual QObject *CreateScriptTimer(const QString &, int) { return nullptr; }
 };
 
 // The interface I of an object, or null.

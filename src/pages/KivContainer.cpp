@@ -446,16 +446,21 @@ bool TKivPage::HasScript() const
     return host && !host->IsScriptEmpty();
 }
 
-bool TKivPage::SetScriptEvent(TComponent *, const QString &, const QString &)
+bool TKivPage::SetScriptEvent(TComponent *Control, const QString &EventName, const QString &ScriptMethod)
 {
-    // Event links are made by the script host; no page has one to offer yet.
-    return false;
+    if (!HasScript() || !Control)
+        return false;
+    auto *host = dynamic_cast<IKivScriptHost *>(GetKivObject()->ScripterIfAny());
+    host->AddEventLink(Control, EventName, ScriptMethod);
+    return true;
 }
 
-QObject *TKivPage::SetTimeOut(const QString &, int)
+QObject *TKivPage::SetTimeOut(const QString &Code, int Interval)
 {
-    // Script timers come from the script host; no page has one to offer yet.
-    return nullptr;
+    if (!HasScript())
+        return nullptr;
+    auto *host = dynamic_cast<IKivScriptHost *>(GetKivObject()->ScripterIfAny());
+    return host->CreateScriptTimer(Code, Interval);
 }
 
 namespace {

@@ -656,12 +656,14 @@ TKivPage *TKivFrame::BuildPage(TKivPage *Template, TComponent *Owner, bool TopLe
 
         if (auto *tkPage = qobject_cast<TKivPage *>(page); tkPage && tkPage->RunsSteps())
             CollectSteps(tkPage);
-        // (The page's script starts here once scripts exist.)
     } catch (...) {
         delete page;
         HandleMessageException(this);
         return nullptr;
     }
+    // After the inherited values are back: the script sees the page as it will be shown.
+    if (page->HasScript())
+        dynamic_cast<IKivScriptHost *>(page->GetKivObject()->ScripterIfAny())->StartScript();
     if (TopLevel) {
         try {
             InstantiateLibraryControls(page, page);

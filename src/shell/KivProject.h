@@ -67,9 +67,9 @@ public:
     // The name stays "Project" whatever is asked.
     void SetName(const QString &NewName) override;
 
-    // Project start: the script's start (once scripts exist), then OnStarted.
+    // Project start: the project script starts (when there is one), then OnStarted.
     void Started();
-    // Project end: OnFinished, then the script's finish.
+    // Project end: OnFinished, then the project script's event links end.
     void Finished();
 
     QString GetDefault(const QString &Name, const QString &Fallback = QString()) const;

@@ -443,9 +443,10 @@ bool TCustomForm::IsShortCut(TMessage &Message)
 
 void TCustomForm::GetChildren(const TGetChildProc &Proc, TComponent *Root)
 {
-    // Components without a parent (timers, dialogs) come first, then the controls.
+    // Components without a parent (timers, dialogs) come first, then the controls. A
+    // sub-component (a control's script host) is written among its holder's properties.
     for (TComponent *c : ComponentList()) {
-        if (!c->HasParent() && c->Owner() == Root)
+        if (!c->HasParent() && c->Owner() == Root && !c->ComponentStyle().testFlag(csSubComponent))
             Proc(c);
     }
     TWinControl::GetChildren(Proc, Root);

@@ -474,7 +474,7 @@ TEST(DemoScreenshots, AScreenReaderHearsThePageInVisibleOrder)
         listTree(window, 0, lines);
         EXPECT_EQ(lines, QStringList({
                              QStringLiteral("Pane \"Tastatur\""),
-                             QStringLiteral("  StaticText \"13  Ohne Maus: Tastatur und Bildschirmleser\""),
+                             QStringLiteral("  StaticText \"14  Ohne Maus: Tastatur und Bildschirmleser\""),
                              QStringLiteral("  StaticText \"Alles auf dieser Seite geht auch ohne Maus:\""),
                              QStringLiteral("  StaticText \"Tab und Umsch+Tab wählen den nächsten oder vorigen Knopf, von oben nach unten.\""),
                              QStringLiteral("  StaticText \"Eingabe oder Leertaste klicken den gewählten Knopf.\""),
