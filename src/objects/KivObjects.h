@@ -234,6 +234,9 @@ public:
     virtual void StartScript() {}
     // Removes every event link of the script.
     virtual void StopScript() {}
+    // For the hosts of a page's controls, which are never started: links the script's event
+    // functions to the control's events without running the script's main body.
+    virtual void LinkOwnEvents() {}
     // Links the event EventName of Control to the script function ScriptMethod (after the
     // control's own handler) unless the same link exists.
     virtual bool AddEventLink(TComponent *, const QString &, const QString &) { return false; }

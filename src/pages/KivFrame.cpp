@@ -189,6 +189,18 @@ bool visibleAsStreamed(const TControl *control)
     return control && control->Visible();
 }
 
+// The scripts of a page's controls: their event functions are linked, their main bodies never
+// run.
+void linkControlScripts(TKivBasePage *Page)
+{
+    for (TComponent *component : Page->ComponentList()) {
+        auto *holder = Supports<IKivObjectHolder>(component);
+        TKivObject *object = holder ? holder->GetKivObject() : nullptr;
+        if (auto *host = object ? dynamic_cast<IKivScriptHost *>(object->ScripterIfAny()) : nullptr; host && !host->IsScriptEmpty())
+            host->LinkOwnEvents();
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -664,6 +676,7 @@ TKivPage *TKivFrame::BuildPage(TKivPage *Template, TComponent *Owner, bool TopLe
     // After the inherited values are back: the script sees the page as it will be shown.
     if (page->HasScript())
         dynamic_cast<IKivScriptHost *>(page->GetKivObject()->ScripterIfAny())->StartScript();
+    linkControlScripts(page);
     if (TopLevel) {
         try {
             InstantiateLibraryControls(page, page);

@@ -91,6 +91,17 @@ void TKivScripter::StartScript()
         linkModuleEvents();
 }
 
+void TKivScripter::LinkOwnEvents()
+{
+    if (!FLinkEvents || !FModule || IsScriptEmpty())
+        return;
+    if (FScriptName.isEmpty())
+        FScriptName = FModule->ClassName() + QStringLiteral(": ") + FModule->Name();
+    if (!TKivScriptEngine::Instance().HasScope(this))
+        TKivScriptEngine::Instance().RunMain(this, TKivScriptEngine::DeclareOnly);
+    linkModuleEvents();
+}
+
 void TKivScripter::StopScript()
 {
     SetLinkEvents(false);

@@ -3,7 +3,9 @@
 // event links and one-shot timers. Pages and the project start their host when they are shown
 // (StartScript): the text runs once as its main body, and every function named after a
 // component of the module and one of its events ("Weiter_OnClick"), or named by an event's
-// stored method name, is linked to that event. Hosts of other controls are never started.
+// stored method name, is linked to that event. Hosts of other controls are never started: their
+// main body never runs, but their event functions answer their control's events
+// (LinkOwnEvents, when the frame has built the page).
 //
 // Properties of a host that this reader does not know (event tables of other script
 // engines) are kept as they were read and written back unchanged.
@@ -52,6 +54,7 @@ public:
     bool IsScriptEmpty() const override;
     void StartScript() override;
     void StopScript() override;
+    void LinkOwnEvents() override;
     bool AddEventLink(TComponent *Control, const QString &EventName, const QString &ScriptMethod) override;
     QObject *CreateScriptTimer(const QString &Code, int Interval) override;
 

@@ -337,7 +337,7 @@ TKivScriptEngine::TPause::~TPause()
     }
 }
 
-bool TKivScriptEngine::RunMain(TKivScripter *Host)
+bool TKivScriptEngine::RunMain(TKivScripter *Host, TMainRun Run)
 {
     // The script's text starts on the first line of the program, so its line numbers are the
     // program's.
@@ -345,7 +345,8 @@ bool TKivScriptEngine::RunMain(TKivScripter *Host)
         QStringLiteral("(function (__kivScope, __kivHolder) { with (__kivScope) { return (function () { "
                        "__kivHolder.eval = function (__kivCode) { return eval(__kivCode); }; "
                        "__kivHolder.assign = function (__kivName, __kivValue) { eval(__kivName + ' = __kivValue'); }; ")
-        + Host->ScriptText() + QStringLiteral("\n}).call(undefined); } })");
+        // Function declarations are hoisted: after "return" they exist, and nothing else runs.
+        + (Run == DeclareOnly ? QStringLiteral("return; ") : QString()) + Host->ScriptText() + QStringLiteral("\n}).call(undefined); } })");
     TScope scope;
     scope.Holder = FJs->newObject();
     scope.Unit = FHelpers.property(QStringLiteral("unitObject")).call({scope.Holder});

@@ -35,8 +35,11 @@ public:
 
     QJSEngine &Js() { return *FJs; }
 
-    // Runs the host's text as its main body in a new scope. False after an error (reported).
-    bool RunMain(TKivScripter *Host);
+    // Runs the host's text as its main body in a new scope. With DeclareOnly the scope gets the
+    // script's functions (and its variables, undefined) but no statement of the body runs.
+    // False after an error (reported).
+    enum TMainRun { RunBody, DeclareOnly };
+    bool RunMain(TKivScripter *Host, TMainRun Run = RunBody);
     bool HasScope(const TKivScripter *Host) const { return FScopes.contains(Host); }
     // Drops the host's scope (the host is going away).
     void Forget(const TKivScripter *Host);

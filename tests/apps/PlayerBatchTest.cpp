@@ -839,7 +839,8 @@ TEST_F(PlayerBatchTest, AnExercisePageInThePlayModes)
 namespace {
 
 // A page whose script writes its title, counts the clicks on a button and goes on to the next
-// page on the third one; a project script greets through a function the page calls.
+// page on the third one; a project script greets through a function the page calls. A button
+// has a script of its own: its event function answers, its main body never runs.
 Node scriptProject()
 {
     Node root = projectRoot();
@@ -848,6 +849,12 @@ Node scriptProject()
     root.add(node(page("Page1", "Start")
                       .add(comp("TLabel", "Titel").bounds(20, 20, 200, 20).set("AutoSize", false).set("Caption", QByteArray("leer")))
                       .add(comp("TButton", "Weiter").bounds(20, 60, 100, 25).set("Caption", QByteArray("Weiter")))
+                      .add(comp("TKivButton", "Knopf").bounds(150, 60, 100, 25).set("Caption", QByteArray("Knopf"))
+                               .set("KivObject.Scripter.Script.Strings",
+                                    StringsOf{{"Sender.Caption = 'lief';",
+                                               "function Knopf_OnClick(Sender) {",
+                                               "  Sender.Caption = 'eigenes Skript';",
+                                               "}"}}))
                       .set("KivObject.Scripter.Script.Strings",
                            StringsOf{{"var klicks = 0;",
                                       "Titel.Caption = Gruss(Self.KivName);",
@@ -868,18 +875,21 @@ TEST_F(PlayerBatchTest, APageScriptChangesTextsReactsToAButtonAndNavigates)
     FProject = writeProject(FDir.path(), "Kurs", scriptProject());
     writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\n"
                "DUMP start.txt\r\n"
-               "CLICK 70 72\r\nCLICK 70 72\r\nDUMP zweimal.txt\r\n"
+               "CLICK 70 72\r\nCLICK 70 72\r\nCLICK 200 72\r\nDUMP zweimal.txt\r\n"
                "CLICK 70 72\r\nDUMP danach.txt\r\n");
     const PlayerRun run = runPlayer(FDir.path(), {FProject, "/preview:0", "Batch.ini"});
     ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
     EXPECT_TRUE(run.Err.isEmpty()) << qPrintable(run.Err);
-    EXPECT_EQ(readText(FDir.path() + "/start.txt"),
-              "page: Start (1/2)\n"
-              "mode: normal\n"
-              "control Titel: TLabel 20,20,200,20 \"Hallo Start\"\n"
-              "control Weiter: TButton 20,60,100,25 \"Weiter\"\n");
-    EXPECT_TRUE(readText(FDir.path() + "/zweimal.txt").contains("control Weiter: TButton 20,60,100,25 \"Klick 2\"\n"))
-        << qPrintable(readText(FDir.path() + "/zweimal.txt"));
+    const QString start = readText(FDir.path() + "/start.txt");
+    EXPECT_TRUE(start.startsWith("page: Start (1/2)\n"
+                                 "mode: normal\n"
+                                 "control Titel: TLabel 20,20,200,20 \"Hallo Start\"\n"))
+        << qPrintable(start);
+    EXPECT_TRUE(start.contains("control Weiter: TButton 20,60,100,25 \"Weiter\"\n")) << qPrintable(start);
+    EXPECT_TRUE(start.contains("control Knopf: TKivButton 150,60,100,25 \"Knopf\"\n")) << qPrintable(start);
+    const QString twice = readText(FDir.path() + "/zweimal.txt");
+    EXPECT_TRUE(twice.contains("control Weiter: TButton 20,60,100,25 \"Klick 2\"\n")) << qPrintable(twice);
+    EXPECT_TRUE(twice.contains("control Knopf: TKivButton 150,60,100,25 \"eigenes Skript\"\n")) << qPrintable(twice);
     EXPECT_TRUE(readText(FDir.path() + "/danach.txt").startsWith("page: Zwei (2/2)\n"))
         << qPrintable(readText(FDir.path() + "/danach.txt"));
 }
