@@ -4,12 +4,20 @@
 #include <mdbtools.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QStringDecoder>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -288,4 +296,94 @@ void ImportJetDatabase(const QByteArray &fileBytes, TSqlDatabase &db)
             copier.Copy(entry, db);
     }
     db.Exec(QStringLiteral("COMMIT"));
+}
+
+namespace {
+
+// Writes everything or gives up; the child has nobody to tell.
+void writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += n;
+    }
+}
+
+[[noreturn]] void runChild(const QByteArray &fileBytes, int fd)
+{
+    QByteArray answer;
+    try {
+        TSqlDatabase db;
+        db.OpenMemory();
+        ImportJetDatabase(fileBytes, db);
+        answer = QByteArray("K") + db.Serialize();
+    } catch (const Exception &e) {
+        answer = QByteArray("E") + e.Message().toUtf8();
+    } catch (...) {
+        answer = QByteArray("E") + damaged(QStringLiteral("unbekannter Fehler")).toUtf8();
+    }
+    writeAll(fd, answer);
+    ::close(fd);
+    ::_exit(0);
+}
+
+} // namespace
+
+QByteArray ConvertJetDatabaseIsolated(const QByteArray &fileBytes, int timeoutMs)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw EJetImportError(QStringLiteral("Die Datenbank kann nicht gelesen werden (keine Pipe)."));
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw EJetImportError(QStringLiteral("Die Datenbank kann nicht gelesen werden (kein Prozess)."));
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        runChild(fileBytes, fds[1]);
+    }
+    ::close(fds[1]);
+    QByteArray answer;
+    bool timedOut = false;
+    QDeadlineTimer deadline(timeoutMs);
+    char buffer[65536];
+    for (;;) {
+        pollfd wait{fds[0], POLLIN, 0};
+        const int ready = ::poll(&wait, 1, int(std::min<qint64>(deadline.remainingTime(), 1000)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            if (deadline.hasExpired()) {
+                timedOut = true;
+                break;
+            }
+            continue;
+        }
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        answer.append(buffer, n);
+    }
+    ::close(fds[0]);
+    if (timedOut)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (timedOut || !exited || answer.isEmpty())
+        throw EJetImportError(damaged(timedOut ? QStringLiteral("Lesen dauert zu lange")
+                                               : QStringLiteral("Leser abgebrochen")));
+    if (answer.at(0) == 'E')
+        throw EJetImportError(QString::fromUtf8(answer.mid(1)));
+    return answer.mid(1);
 }

@@ -21,3 +21,8 @@ bool LooksLikeJetDatabase(const QByteArray &fileBytes);
 // REAL, date-time as text "yyyy-MM-dd hh:mm:ss". Raises EJetImportError for damaged files and
 // ESqlError when the tables cannot be made (two of the same name, say).
 void ImportJetDatabase(const QByteArray &fileBytes, TSqlDatabase &db);
+
+// The same copy made in a child process and handed back as the bytes of an SQLite database
+// file: the Jet reader is not hardened against damaged files, and a crash or a hang (after
+// `timeoutMs`) of the child is then an error here (EJetImportError), not the end of the program.
+QByteArray ConvertJetDatabaseIsolated(const QByteArray &fileBytes, int timeoutMs = 30000);

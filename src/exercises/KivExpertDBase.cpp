@@ -338,8 +338,7 @@ void TExpertDataModule::LoadDatabase(const QString &displayName, const QByteArra
         if (bytes.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
             db.OpenCopyOf(bytes);
         } else if (LooksLikeJetDatabase(bytes)) {
-            db.OpenMemory();
-            ImportJetDatabase(bytes, db);
+            db.OpenCopyOf(ConvertJetDatabaseIsolated(bytes));
         } else {
             throw EDatabaseError(notAnExpertDatabase(displayName));
         }
