@@ -3,7 +3,10 @@
 #include "exercises/KivExpertDBase.h"
 #include "jet/ExerciseTables.h"
 
+#include "support/TestHttpServer.h"
+
 #include "common/StartState.h"
+#include "projectfiles/KivLoader.h"
 #include "vcl/Dialogs.h"
 
 #include <QCryptographicHash>
@@ -238,4 +241,31 @@ TEST_F(ExpertDataModuleTest, SqliteFileBesideTheNamedDatabase)
     EXPECT_EQ(data.FileName(), FDir.filePath(QStringLiteral("Kurs.mdb")));
     EXPECT_EQ(ids(data.Modules()), (QList<int>{3, 2, 1}));
     EXPECT_EQ(Hash(sqlite.fileName()), before);
+}
+
+TEST_F(ExpertDataModuleTest, DatabaseOfAWebServedProject)
+{
+    TSqlDatabase db;
+    TExpertDataModule::LoadDatabase(QStringLiteral("x"), WriteJet4(ExerciseTables({.Modules = 2})), db);
+    const QByteArray sqlite = db.Serialize();
+    const QByteArray jet = WriteJet4(ExerciseTables({.Modules = 1}));
+    kivtest::TestHttpServer server{[&](const kivtest::HttpRequest &request) {
+        if (request.Target == "/kurs/Eins.mdb")
+            return kivtest::HttpReply::Ok(jet);
+        if (request.Target == "/kurs/Zwei.sqlite")
+            return kivtest::HttpReply::Ok(sqlite);
+        return kivtest::HttpReply::Status(404, "Not Found", "<html>404</html>");
+    }};
+    TKivHttpLoader loader(server.Url(QStringLiteral("/kurs")));
+    TKivFileLoader *const previous = kiv::FileLoader;
+    kiv::FileLoader = &loader;
+    for (const auto &[name, modules] : {std::pair{"Eins.mdb", 1}, std::pair{"Zwei.mdb", 2}}) {
+        TExpertDataModule data;
+        EXPECT_TRUE(data.OpenDatabase(QString::fromLatin1(name))) << FBoxes.Texts().join(u'\n').toStdString();
+        EXPECT_EQ(data.Modules().RecordCount(), modules);
+    }
+    TExpertDataModule missing;
+    EXPECT_FALSE(missing.OpenDatabase(QStringLiteral("Drei.mdb")));
+    EXPECT_EQ(FBoxes.Texts().constLast(), QStringLiteral("Datei \"Drei.mdb\" nicht gefunden!"));
+    kiv::FileLoader = previous;
 }
