@@ -16,17 +16,6 @@ bool isLoading(const TComponent *Component)
     return Component->ComponentState().testFlag(csLoading);
 }
 
-// The owner drawing both lists share: the framework has prepared the brush and font for the
-// item's state (selected or not).
-void drawEntry(TCustomListControl *List, int Index, const TRect &Rect, TKivStringDrawType DrawType)
-{
-    TCanvas *canvas = List->Canvas();
-    canvas->FillRect(Rect);
-    if (Index < 0 || Index >= List->Items()->Count())
-        return;
-    canvas->TextOut(Rect.Left + EntryTextIndent, Rect.Top, EntryShownText(List->Items()->Strings(Index), DrawType));
-}
-
 } // namespace
 
 QString EntryName(const QString &Entry)
@@ -86,6 +75,24 @@ int TKivEntrySelection::IndexOfName(const QString &Name) const
     return -1;
 }
 
+void TKivEntrySelection::SetItemValue(TKivExpertItemType ItemType, const QVariant &Value) const
+{
+    if (ItemType == tetEditText)
+        SelectString(Value.toString());
+    else if (ItemType == tetList)
+        FList->Items()->SetCommaText(Value.toString());
+}
+
+// The framework has prepared the brush and font for the item's state (selected or not).
+void TKivEntrySelection::DrawEntry(int Index, const TRect &Rect, TKivStringDrawType DrawType) const
+{
+    TCanvas *canvas = FList->Canvas();
+    canvas->FillRect(Rect);
+    if (Index < 0 || Index >= FList->Items()->Count())
+        return;
+    canvas->TextOut(Rect.Left + EntryTextIndent, Rect.Top, EntryShownText(FList->Items()->Strings(Index), DrawType));
+}
+
 void TKivEntrySelection::GetItemValue(TKivExpertItemType ItemType, QVariant &Value) const
 {
     switch (ItemType) {
@@ -121,12 +128,12 @@ void TKivListbox::SetSelectedIndex(int Value)
 
 void TKivListbox::SetSelectedString(const QString &Value)
 {
-    SetItemIndex(FSelection.IndexOfString(Value));
+    FSelection.SelectString(Value);
 }
 
 void TKivListbox::SetSelectedName(const QString &Value)
 {
-    SetItemIndex(FSelection.IndexOfName(Value));
+    FSelection.SelectName(Value);
 }
 
 void TKivListbox::GetItemValue(TKivExpertItemType ItemType, QVariant &Value)
@@ -136,15 +143,12 @@ void TKivListbox::GetItemValue(TKivExpertItemType ItemType, QVariant &Value)
 
 void TKivListbox::SetItemValue(TKivExpertItemType ItemType, const QVariant &Value)
 {
-    if (ItemType == tetEditText)
-        SetSelectedString(Value.toString());
-    else if (ItemType == tetList)
-        Items()->SetCommaText(Value.toString());
+    FSelection.SetItemValue(ItemType, Value);
 }
 
 void TKivListbox::DrawItem(int Index, const TRect &Rect, TOwnerDrawState)
 {
-    drawEntry(this, Index, Rect, FDrawType);
+    FSelection.DrawEntry(Index, Rect, FDrawType);
 }
 
 void TKivListbox::Loaded()
@@ -188,12 +192,12 @@ void TKivCombobox::SetSelectedString(const QString &Value)
         FLoadedString = Value;
         return;
     }
-    SetItemIndex(FSelection.IndexOfString(Value));
+    FSelection.SelectString(Value);
 }
 
 void TKivCombobox::SetSelectedName(const QString &Value)
 {
-    SetItemIndex(FSelection.IndexOfName(Value));
+    FSelection.SelectName(Value);
 }
 
 void TKivCombobox::GetItemValue(TKivExpertItemType ItemType, QVariant &Value)
@@ -203,15 +207,12 @@ void TKivCombobox::GetItemValue(TKivExpertItemType ItemType, QVariant &Value)
 
 void TKivCombobox::SetItemValue(TKivExpertItemType ItemType, const QVariant &Value)
 {
-    if (ItemType == tetEditText)
-        SetSelectedString(Value.toString());
-    else if (ItemType == tetList)
-        Items()->SetCommaText(Value.toString());
+    FSelection.SetItemValue(ItemType, Value);
 }
 
 void TKivCombobox::DrawItem(int Index, const TRect &Rect, TOwnerDrawState)
 {
-    drawEntry(this, Index, Rect, FDrawType);
+    FSelection.DrawEntry(Index, Rect, FDrawType);
 }
 
 void TKivCombobox::Loaded()

@@ -36,9 +36,16 @@ public:
     // The first entry whose name is Name (without case), -1 for none.
     int IndexOfName(const QString &Name) const;
 
+    // Selects the first entry equal to Value / with the name Name (none found: no selection).
+    void SelectString(const QString &Value) const { FList->SetItemIndex(IndexOfString(Value)); }
+    void SelectName(const QString &Name) const { FList->SetItemIndex(IndexOfName(Name)); }
+
     // IKivExerciseItem for both lists: the selected entry as edit text, the entries as list.
     static TKivExpertItemTypes ItemTypes() { return TKivExpertItemTypes{tetEditText, tetList}; }
     void GetItemValue(TKivExpertItemType ItemType, QVariant &Value) const;
+    void SetItemValue(TKivExpertItemType ItemType, const QVariant &Value) const;
+    // Draws entry Index into Rect as the list's owner drawing.
+    void DrawEntry(int Index, const TRect &Rect, TKivStringDrawType DrawType) const;
 
 private:
     TCustomListControl *FList;
