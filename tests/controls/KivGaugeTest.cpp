@@ -5,6 +5,8 @@
 
 #include "common/ComponentTools.h"
 #include "vcl/ExtCtrls.h"
+#include "vcl/Filer.h"
+#include "vcl/ObjectText.h"
 #include "vcl/FormTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -151,4 +153,21 @@ TEST(KivGauge, TheLabelShowsTheGaugesOwnValues)
     EXPECT_EQ(painted(f.Form.get()).copy(0, 0, 200, 20), withValue);
     f.Gauge->SetText("");
     EXPECT_NE(painted(f.Form.get()).copy(0, 0, 200, 20), withValue);
+}
+
+TEST(KivGauge, StreamsItsExpressionsAndNotItsResults)
+{
+    TKivGauge gauge;
+    gauge.SetName("Fortschritt");
+    gauge.SetOrientation(tgoVertical);
+    const QString text = QString::fromUtf8(ObjectBinaryToText(ComponentToBytes(&gauge)));
+    for (const char *written : {"Text = '{=Percent}%'", "Color = clBlue", "Orientation = tgoVertical", "MinVar = '0'",
+                                "MaxVar = '10'", "PositionVar = '4'"})
+        EXPECT_TRUE(text.contains(QLatin1String(written))) << written << "\n" << qPrintable(text);
+    for (const char *left : {"Caption", "Percent =", "Position =", "Min =", "Max =", "ParentColor"})
+        EXPECT_FALSE(text.contains(QLatin1String(left))) << left << "\n" << qPrintable(text);
+    TKivGauge copy;
+    BytesToComponent(ComponentToBytes(&gauge), &copy);
+    EXPECT_EQ(copy.Orientation(), tgoVertical);
+    EXPECT_EQ(copy.Color(), clBlue);
 }

@@ -5,6 +5,8 @@
 #include "common/StartState.h"
 #include "controls/ControlServices.h"
 #include "controls/KivTree.h"
+#include "vcl/Filer.h"
+#include "vcl/ObjectText.h"
 
 #include <gtest/gtest.h>
 
@@ -152,4 +154,17 @@ TEST(TableOfContents, ADoubleClickOrWithSimpleClickAClickGoesToThePage)
     f.Toc->Click();
     EXPECT_EQ(f.Frame.Requests.size(), 2);
     kiv::Started = started;
+}
+
+TEST(TableOfContents, StreamsItsSettingsButNotItsNodes)
+{
+    Fixture f;
+    f.Toc->SetName("Inhalt");
+    f.Toc->Rebuild();
+    const QString text = QString::fromUtf8(ObjectBinaryToText(ComponentToBytes(f.Toc)));
+    for (const char *written : {"SimpleClick = False", "LevelStart = 0", "Levels = 3", "TreeType = tttPages", "Options = []"})
+        EXPECT_TRUE(text.contains(QLatin1String(written))) << written << "\n" << qPrintable(text);
+    // The look a new tree has and the nodes made at run time are not written.
+    for (const char *left : {"Items", "BorderStyle", "ShowLines", "ShowButtons", "ReadOnly", "RowSelect", "HideSelection"})
+        EXPECT_FALSE(text.contains(QLatin1String(left))) << left << "\n" << qPrintable(text);
 }
