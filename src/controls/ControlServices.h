@@ -9,6 +9,8 @@
 #include <functional>
 
 class TShape;
+class TTreeNode;
+class TTreeNodes;
 
 // The page frame as the tutorial steps of its page see it.
 class IKivStepFrame
@@ -102,6 +104,17 @@ private:
     unsigned FRun = 0;
 };
 
+// A node of the project's page tree as a table of contents lists it.
+struct TKivTocPage
+{
+    // The page the node holds; null for a node without page.
+    TComponent *Page = nullptr;
+    // A page of a type that counts as a chapter (a block or a unit, not a plain page).
+    bool Tracked = false;
+    // A unit: a table of contents of units lists its pages beside it rather than below.
+    bool Unit = false;
+};
+
 // Services of the page and of the player window; each may be empty.
 struct TKivControlServices
 {
@@ -111,6 +124,18 @@ struct TKivControlServices
     std::function<void(TControl *Control, unsigned Msg)> PostPerform;
     // Gives the keyboard focus to the player window.
     std::function<void()> FocusPlayer;
+
+    // The page tree, for tables of contents.
+    // The node of the page Page in its page tree (a project or a module tree), or null.
+    std::function<TTreeNode *(TComponent *Page)> PageNode;
+    // The player's project tree, or null.
+    std::function<TTreeNodes *()> ProjectTree;
+    // What a node of a page tree holds.
+    std::function<TKivTocPage(TTreeNode *Node)> TocPage;
+    // A page's index string in its tree ("1.2."), empty when it has none.
+    std::function<QString(TComponent *Page)> PageIndex;
+    // Asks the frame that plays Control's page to show Page; false when there is none.
+    std::function<bool(TControl *Control, TComponent *Page)> ShowPage;
 };
 TKivControlServices &ControlServices();
 

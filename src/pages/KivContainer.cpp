@@ -36,7 +36,30 @@ const bool pageResolverInstalled = [] {
         return page && page->GotoPageName(PageName);
     });
     // A button's click hides the visible feedback of its page.
-    ControlServices().ClearFeedback = [](TControl *Control) { ClearFeedback(Control); };
+    TKivControlServices &services = ControlServices();
+    services.ClearFeedback = [](TControl *Control) { ClearFeedback(Control); };
+    // Tables of contents list the pages of the page tree and go to them.
+    services.PageNode = [](TComponent *Page) -> TTreeNode * {
+        auto *page = qobject_cast<TKivBasePage *>(Page);
+        return page ? page->GetNode() : nullptr;
+    };
+    services.TocPage = [](TTreeNode *Node) {
+        TKivTocPage toc;
+        if (auto *page = Node ? qobject_cast<TKivPage *>(Node->Data()) : nullptr) {
+            toc.Page = page;
+            toc.Tracked = page->PageType() != ptPage;
+            toc.Unit = page->PageType() == ptAU;
+        }
+        return toc;
+    };
+    services.PageIndex = [](TComponent *Page) {
+        auto *page = qobject_cast<TKivPage *>(Page);
+        return page ? page->AICCIndexStr() : QString();
+    };
+    services.ShowPage = [](TControl *Control, TComponent *Page) {
+        TKivPage *holder = GetParentPage(Control);
+        return holder && holder->GotoPage(qobject_cast<TKivPage *>(Page));
+    };
     return true;
 }();
 

@@ -2,6 +2,7 @@
 
 #include "script/ScriptEngine.h"
 
+#include "controls/ControlServices.h"
 #include "objects/KivLibraries.h"
 #include "objects/KivProjectTree.h"
 #include "pages/KivContainer.h"
@@ -140,6 +141,7 @@ TKivPlayerForm::TKivPlayerForm(TComponent *AOwner, const QStringList &Arguments,
     FTrees = new TKivProjectTrees(this);
     FLibraries = new TKivLibraries(this, FTrees->LibTree());
     TKivFrame::SetModuleLoadingHook([this](TKivFrame *frame) { ModuleFrameChanged(frame); });
+    ControlServices().ProjectTree = [this] { return FTrees->ProjectTree(); };
 
     // 7. the idle step: when the application runs idle and every 500 ms.
     Application->OnIdle = [this](TObject *, bool &) { AppIdle(); };
@@ -155,6 +157,7 @@ TKivPlayerForm::TKivPlayerForm(TComponent *AOwner, const QStringList &Arguments,
 TKivPlayerForm::~TKivPlayerForm()
 {
     TKivFrame::SetModuleLoadingHook({});
+    ControlServices().ProjectTree = nullptr;
     kiv::SetPlayerLogHeader({});
     Application->OnIdle = TIdleEvent::Handler();
     kiv::FinishLearnerRecord(FPlayer);

@@ -387,7 +387,8 @@ TEST(DemoScreenshots, TheKeyboardAloneReachesTheEndOfTheDemo)
                                                      "KEY BildAb\r\nKEY Tab\r\nTYPE Anna Muster\r\nKEY Tab\r\nKEY Return\r\nDUMP eingabe.txt\r\n"
                                                      "KEY Tab\r\nKEY Tab\r\nKEY Return\r\nDUMP skripte.txt\r\n"
                                                      "KEY BildAb\r\nDUMP tastatur.txt\r\nKEY Tab\r\nKEY Space\r\nKEY Umsch+Tab\r\n"
-                                                     "DUMP gewaehlt.txt\r\nSCREENSHOT gewaehlt.bmp\r\nKEY Right\r\nDUMP ende.txt\r\n"));
+                                                     "DUMP gewaehlt.txt\r\nSCREENSHOT gewaehlt.bmp\r\nKEY Right\r\nDUMP inhalt.txt\r\n"
+                                                     "KEY Right\r\nKEY Right\r\nKEY Right\r\nDUMP ende.txt\r\n"));
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     const auto dump = [&](const char *Name) { return QString::fromUtf8(kivtest::readAll(dir.filePath(QString::fromLatin1(Name)))); };
 
@@ -414,6 +415,9 @@ TEST(DemoScreenshots, TheKeyboardAloneReachesTheEndOfTheDemo)
     EXPECT_TRUE(chosen.contains(QStringLiteral("value Untertitel.SelectButton: 1"))) << chosen.toStdString();
     EXPECT_TRUE(chosen.contains(QRegularExpression(QStringLiteral("control Weiter: .*<focus>")))) << chosen.toStdString();
 
+    // The table of contents and its two pages come before the end.
+    const QString contents = dump("inhalt.txt");
+    EXPECT_TRUE(contents.startsWith(QStringLiteral("page: Inhaltsverzeichnis"))) << contents.toStdString();
     static const QRegularExpression pageLine(QStringLiteral("^page: Schluss \\((\\d+)/(\\d+)\\)"));
     const QRegularExpressionMatch last = pageLine.match(dump("ende.txt"));
     ASSERT_TRUE(last.hasMatch()) << dump("ende.txt").toStdString();
