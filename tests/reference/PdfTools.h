@@ -1,0 +1,70 @@
+#pragma once
+// What the tests of PDF output share: qpdf's check, pdftoppm's rendering and a comparison of
+// pixels that allows for the renderer's smoothing at edges.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace pdftest {
+
+struct ToolResult
+{
+    int ExitCode = -1;
+    QByteArray Output;
+};
+
+inline ToolResult runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000))
+        return {};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAll()};
+}
+
+// The page rendered at one pixel per PDF unit.
+inline QImage renderPage(const QString &pdfFile)
+{
+    const QString prefix = pdfFile + QStringLiteral(".page");
+    const ToolResult r = runTool(QStringLiteral("pdftoppm"),
+                                 {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-singlefile"),
+                                  QStringLiteral("-png"), pdfFile, prefix});
+    EXPECT_EQ(r.ExitCode, 0) << r.Output.constData();
+    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels that differ, leaving out those next to a change of colour: the renderer smooths
+// pictures and lets them reach into the pixels their edges touch.
+inline int differingPixels(const QImage &actual, const QImage &expected)
+{
+    const auto inside = [&expected](int x, int y) {
+        const QRgb centre = expected.pixel(x, y);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (expected.valid(x + dx, y + dy) && expected.pixel(x + dx, y + dy) != centre)
+                    return false;
+        return true;
+    };
+    int count = 0;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            if (inside(x, y) && actual.pixel(x, y) != expected.pixel(x, y)) {
+                if (count++ == 0)
+                    ADD_FAILURE() << "first difference at " << x << "," << y << ": " << std::hex
+                                  << actual.pixel(x, y) << " instead of " << expected.pixel(x, y);
+            }
+    return count;
+}
+
+inline void ExpectQpdfClean(const QString &name)
+{
+    const ToolResult r = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), name});
+    EXPECT_EQ(r.ExitCode, 0) << r.Output.constData();
+    EXPECT_FALSE(r.Output.contains("WARNING")) << r.Output.constData();
+}
+
+} // namespace pdftest
