@@ -2,7 +2,7 @@
 // document is drawn, and the drawn document saved as PDF and rendered back.
 #include "reference/TopDocument.h"
 
-#include "PdfTools.h"
+#include "ReferenceTestTools.h"
 
 #include "common/TTools.h"
 #include "vcl/ObjectText.h"
@@ -16,13 +16,6 @@
 namespace {
 
 using namespace pdftest;
-
-QByteArray documentFile(const QString &textForm)
-{
-    QByteArray data("topdoc");
-    data += QByteArray("\x01\x00\x00\x00", 4);
-    return data + ObjectTextToBinary(textForm);
-}
 
 QString certificateText()
 {

@@ -2,7 +2,7 @@
 // pdftoppm and compared pixel for pixel.
 #include "reference/TopPDF.h"
 
-#include "PdfTools.h"
+#include "ReferenceTestTools.h"
 
 #include "common/TTools.h"
 #include "vcl/SysUtils.h"

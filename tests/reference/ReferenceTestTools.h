@@ -1,6 +1,7 @@
 #pragma once
-// What the tests of PDF output share: qpdf's check, pdftoppm's rendering and a comparison of
-// pixels that allows for the renderer's smoothing at edges.
+// What the tests of documents and PDF output share: document files made from text form, qpdf's
+// check, pdftoppm's rendering and a comparison of pixels that allows for the renderer's
+// smoothing at edges.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -8,7 +9,17 @@
 #include <QString>
 #include <QStringList>
 
+#include "vcl/ObjectText.h"
+
 namespace pdftest {
+
+// A document file holding the form written in text form.
+inline QByteArray documentFile(const QString &textForm)
+{
+    QByteArray data("topdoc");
+    data += QByteArray("\x01\x00\x00\x00", 4);
+    return data + ObjectTextToBinary(textForm);
+}
 
 struct ToolResult
 {
