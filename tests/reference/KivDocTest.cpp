@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace pdftest;
+using namespace referencetest;
 
 TEST(KivDocZoomTest, ZoomedSizes)
 {

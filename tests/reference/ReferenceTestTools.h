@@ -1,7 +1,7 @@
 #pragma once
-// What the tests of documents and PDF output share: document files made from text form, qpdf's
-// check, pdftoppm's rendering and a comparison of pixels that allows for the renderer's
-// smoothing at edges.
+// What the tests of glossaries, documents and PDF output share: glossary and document files made
+// from text form, qpdf's check, pdftoppm's rendering and a comparison of pixels that allows for
+// the renderer's smoothing at edges.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -11,7 +11,7 @@
 
 #include "vcl/ObjectText.h"
 
-namespace pdftest {
+namespace referencetest {
 
 // A document file holding the form written in text form.
 inline QByteArray documentFile(const QString &textForm)
@@ -78,4 +78,30 @@ inline void ExpectQpdfClean(const QString &name)
     EXPECT_FALSE(r.Output.contains("WARNING")) << r.Output.constData();
 }
 
-} // namespace pdftest
+// A glossary file of that version holding the entries (text form of collection items) and
+// contents lines.
+inline QByteArray glossaryFile(int version, const QString &items, const QString &contents = QString())
+{
+    QString text = QStringLiteral("object Glossar: TKivGlossarData\n  Items = <") + items + QStringLiteral(">\n");
+    if (!contents.isEmpty())
+        text += QStringLiteral("  Contents.Strings = (\n") + contents + QStringLiteral(")\n");
+    text += QStringLiteral("end\n");
+    QByteArray data("KIVGLOS");
+    const qint32 v = version;
+    data.append(reinterpret_cast<const char *>(&v), 4);
+    return data + ObjectTextToBinary(text);
+}
+
+// One entry in text form.
+inline QString item(int id, const QString &title, const QString &index, const QString &html, const QString &links = QString())
+{
+    QString text = QStringLiteral("\n    item\n      ItemID = %1\n      Title = '%2'\n      IndexStr = '%3'\n"
+                                  "      Html = '%4'\n")
+                       .arg(id)
+                       .arg(title, index, html);
+    if (!links.isEmpty())
+        text += QStringLiteral("      Links.Strings = (\n        '%1')\n").arg(links);
+    return text + QStringLiteral("    end");
+}
+
+} // namespace referencetest

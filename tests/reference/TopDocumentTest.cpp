@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace pdftest;
+using namespace referencetest;
 
 QString certificateText()
 {

@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace pdftest;
+using namespace referencetest;
 
 // A picture of four blocks in four colours, so that flips and swapped channels show.
 QImage testPicture(int width, int height)
