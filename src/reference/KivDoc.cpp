@@ -35,10 +35,7 @@ void TKivDoc::SetKivObject(TKivObject *Value)
 
 void TKivDoc::SetFileName(const QString &Value)
 {
-    if (kiv::StoreFileName)
-        kiv::StoreFileName(Value, FFileName, QString());
-    else
-        FFileName = Value;
+    StoreFileNameOf(Value, FFileName);
     Invalidate();
 }
 
@@ -58,7 +55,7 @@ bool TKivDoc::LoadDocument()
 {
     if (FFileName.isEmpty())
         return false;
-    const QString local = kiv::ResolveFileName ? kiv::ResolveFileName(FFileName, QString()) : ToLocalSeparators(FFileName);
+    const QString local = LocalFileOf(FFileName);
     const QFileInfo info(local);
     if (local.isEmpty() || !info.isFile()) {
         ReportError(this, QStringLiteral("Dokument ") + FilePart(FFileName) + QStringLiteral(" nicht gefunden!"));

@@ -26,10 +26,7 @@ TKivGlossar::~TKivGlossar()
 
 void TKivGlossar::SetFileName(const QString &Value)
 {
-    if (kiv::StoreFileName)
-        kiv::StoreFileName(Value, FFileName, QString());
-    else
-        FFileName = Value;
+    StoreFileNameOf(Value, FFileName);
 }
 
 void TKivGlossar::SetHtmlControl(TKivText *Value)
@@ -56,7 +53,7 @@ void TKivGlossar::LoadGlossary()
 {
     if (FFileName.isEmpty())
         return;
-    const QString local = kiv::ResolveFileName ? kiv::ResolveFileName(FFileName, QString()) : ToLocalSeparators(FFileName);
+    const QString local = LocalFileOf(FFileName);
     if (local.isEmpty() || !QFileInfo(local).isFile()) {
         ReportError(this, QStringLiteral("Glossar ") + FilePart(FFileName) + QStringLiteral(" nicht gefunden!"));
         return;
