@@ -56,6 +56,8 @@ private:
     // A file an index names (relative to the index's folder), read; false (with the error
     // reported at the index line) when it cannot be.
     bool readNamed(const QString &Index, int Line, const QString &Name, QString &RelName, QByteArray &Data);
+    // readNamed for a component file, with the scripts it refers to put back into it.
+    bool readComponent(const QString &Index, int Line, const QString &Name, QString &RelName, QByteArray &Data);
     void buildTree(const QString &RelName);
     bool convertNodes(const QString &Index, const QList<TTreeIndexNode> &In, QList<TKivTreeFileNode> &Out);
     void buildLibrary(const QString &RelName);
@@ -121,6 +123,25 @@ bool TBuilder::readNamed(const QString &Index, int Line, const QString &Name, QS
     return true;
 }
 
+bool TBuilder::readComponent(const QString &Index, int Line, const QString &Name, QString &RelName, QByteArray &Data)
+{
+    if (!readNamed(Index, Line, Name, RelName, Data))
+        return false;
+    if (hasSuffix(RelName, ".bin"))
+        return true;
+    const QString folder = QFileInfo(Name).path();
+    QString problem;
+    bool reported = false; // readNamed names a missing file itself
+    const bool joined = JoinScripts(Data, [&](const QString &Script, QByteArray &Text) {
+        QString scriptRel;
+        reported = !readNamed(Index, Line, folder + QLatin1Char('/') + Script, scriptRel, Text);
+        return !reported;
+    }, problem);
+    if (!joined && !reported)
+        error(RelName, 0, problem);
+    return joined;
+}
+
 bool TBuilder::convertNodes(const QString &Index, const QList<TTreeIndexNode> &In, QList<TKivTreeFileNode> &Out)
 {
     bool ok = true;
@@ -130,7 +151,7 @@ bool TBuilder::convertNodes(const QString &Index, const QList<TTreeIndexNode> &I
         if (!node.File.isEmpty()) {
             QString rel;
             QByteArray data;
-            if (readNamed(Index, node.Line, node.File, rel, data)) {
+            if (readComponent(Index, node.Line, node.File, rel, data)) {
                 try {
                     out.Component = NodeComponentFromFile(data, hasSuffix(rel, ".bin"), node.Version);
                 } catch (const Exception &e) {
@@ -169,7 +190,7 @@ void TBuilder::buildLibrary(const QString &RelName)
     bool ok = true;
     QString rel;
     QByteArray data;
-    if (readNamed(RelName, index.LibraryLine, index.LibraryFile, rel, data)) {
+    if (readComponent(RelName, index.LibraryLine, index.LibraryFile, rel, data)) {
         try {
             library.Library = LibraryComponentFromFile(data, hasSuffix(rel, ".bin"));
         } catch (const Exception &e) {
@@ -180,7 +201,7 @@ void TBuilder::buildLibrary(const QString &RelName)
         ok = false;
     }
     for (const TLibraryIndex::TItem &item : std::as_const(index.Items)) {
-        if (!readNamed(RelName, item.Line, item.File, rel, data)) {
+        if (!readComponent(RelName, item.Line, item.File, rel, data)) {
             ok = false;
             continue;
         }

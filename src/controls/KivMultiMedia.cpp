@@ -602,3 +602,31 @@ void TKivFlash::Paint()
         y += lineHeight;
     }
 }
+
+// ---- Keyboard and assistive technology ----
+
+TAccessibleInfo TKivMediaPlayer::AccessibleInfo() const
+{
+    TAccessibleInfo info;
+    if (!FButtonsVisible)
+        return info;
+    info.Role = QAccessible::ToolBar;
+    info.Name = GetShortHint(Hint());
+    if (info.Name.isEmpty())
+        info.Name = QStringLiteral("Wiedergabe");
+    info.Value = FPlaying && !FPaused ? QStringLiteral("spielt") : FPaused ? QStringLiteral("angehalten") : QStringLiteral("gestoppt");
+    info.Clickable = true;
+    return info;
+}
+
+void TKivMediaPlayer::AccessibleClick()
+{
+    if (!FButtonsVisible || !Enabled())
+        return;
+    if (FPaused)
+        resume();
+    else if (FPlaying)
+        Pause();
+    else
+        SetPlaying(true);
+}

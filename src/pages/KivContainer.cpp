@@ -4,9 +4,11 @@
 #include "objects/KivLibItems.h"
 #include "objects/ValueSubstitution.h"
 #include "pages/KivFrame.h"
+#include "pages/KeyboardNavigation.h"
 #include "text/LinkCommands.h"
 #include "common/StartState.h"
 #include "common/TTools.h"
+#include "vcl/Accessibility.h"
 #include "vcl/ComCtrls.h"
 
 #include <QRandomGenerator>
@@ -444,16 +446,21 @@ bool TKivPage::HasScript() const
     return host && !host->IsScriptEmpty();
 }
 
-bool TKivPage::SetScriptEvent(TComponent *, const QString &, const QString &)
+bool TKivPage::SetScriptEvent(TComponent *Control, const QString &EventName, const QString &ScriptMethod)
 {
-    // Event links are made by the script host; no page has one to offer yet.
-    return false;
+    if (!HasScript() || !Control)
+        return false;
+    auto *host = dynamic_cast<IKivScriptHost *>(GetKivObject()->ScripterIfAny());
+    host->AddEventLink(Control, EventName, ScriptMethod);
+    return true;
 }
 
-QObject *TKivPage::SetTimeOut(const QString &, int)
+QObject *TKivPage::SetTimeOut(const QString &Code, int Interval)
 {
-    // Script timers come from the script host; no page has one to offer yet.
-    return nullptr;
+    if (!HasScript())
+        return nullptr;
+    auto *host = dynamic_cast<IKivScriptHost *>(GetKivObject()->ScripterIfAny());
+    return host->CreateScriptTimer(Code, Interval);
 }
 
 namespace {
@@ -697,7 +704,18 @@ bool TKivPage::IsShortCut(TMessage &Message)
         endPlayer(this);
         return true;
     }
+    if (NavigateByKey(this, key, KeyboardStateToShiftState()))
+        return true;
     return TKivBasePage::IsShortCut(Message);
+}
+
+TAccessibleInfo TKivPage::AccessibleInfo() const
+{
+    TAccessibleInfo info = TKivBasePage::AccessibleInfo();
+    info.Role = QAccessible::Pane;
+    if (const QString name = KivName(); !name.isEmpty())
+        info.Name = name;
+    return info;
 }
 
 void TKivPage::Dispatch(TMessage &Message)
@@ -705,6 +723,10 @@ void TKivPage::Dispatch(TMessage &Message)
     switch (Message.Msg) {
     case KM_PAGE_SHOWING:
         showingStep();
+        // A window coming up over the page is read out as a page change is (the frame
+        // announces those).
+        if (qobject_cast<TKivWindow *>(this) && IsShowing())
+            AnnounceAccessible(this);
         return;
     case KM_PAGE_FIRSTPAINT:
         Notify(pnFirstPaint);
@@ -811,6 +833,13 @@ int MoveSizeHitTest(const TControl *Control, const QPoint &ClientPos, bool Sizea
             return HTCAPTION;
     }
     return HTNOWHERE;
+}
+
+TAccessibleInfo TKivWindow::AccessibleInfo() const
+{
+    TAccessibleInfo info = TKivPage::AccessibleInfo();
+    info.Role = QAccessible::Dialog;
+    return info;
 }
 
 void TKivWindow::Dispatch(TMessage &Message)

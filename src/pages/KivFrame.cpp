@@ -10,6 +10,7 @@
 #include "common/FileNameHooks.h"
 #include "common/StartState.h"
 #include "common/TTools.h"
+#include "vcl/Accessibility.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
@@ -599,6 +600,8 @@ void TKivFrame::ShowPageNow(TKivPage *P)
 
         if (instance->CanFocus())
             instance->SetFocus();
+        // A screen reader reads the new page's name, as a seeing learner sees the new page.
+        AnnounceAccessible(instance);
         OnPageChanged()(this);
     } catch (...) {
         FBusy = false;
@@ -653,12 +656,14 @@ TKivPage *TKivFrame::BuildPage(TKivPage *Template, TComponent *Owner, bool TopLe
 
         if (auto *tkPage = qobject_cast<TKivPage *>(page); tkPage && tkPage->RunsSteps())
             CollectSteps(tkPage);
-        // (The page's script starts here once scripts exist.)
     } catch (...) {
         delete page;
         HandleMessageException(this);
         return nullptr;
     }
+    // After the inherited values are back: the script sees the page as it will be shown.
+    if (page->HasScript())
+        dynamic_cast<IKivScriptHost *>(page->GetKivObject()->ScripterIfAny())->StartScript();
     if (TopLevel) {
         try {
             InstantiateLibraryControls(page, page);

@@ -283,6 +283,7 @@ bool needsPage(TAutoPlayOp op)
 {
     switch (op) {
     case TAutoPlayOp::ScreenshotNow:
+    case TAutoPlayOp::Shown:
     case TAutoPlayOp::Dump:
     case TAutoPlayOp::Next:
     case TAutoPlayOp::Prev:
@@ -332,6 +333,9 @@ void TAutoPlayRun::Begin(const TAutoPlayCommand &Command)
     }
     case TAutoPlayOp::ScreenshotNow:
         WaitIdleThen([this, file = Command.File] { WriteScreenshot(file); });
+        return;
+    case TAutoPlayOp::Shown:
+        WaitIdleThen([this, file = Command.File] { WriteScreenshot(file, TKivPlayer::TShot::AsShown); });
         return;
     case TAutoPlayOp::Dump:
         WaitIdleThen([this, file = Command.File] { WriteDump(file); });
@@ -565,10 +569,10 @@ void TAutoPlayRun::Type(const QString &Text)
 
 // ---- Output ----
 
-void TAutoPlayRun::WriteScreenshot(const QString &FileName)
+void TAutoPlayRun::WriteScreenshot(const QString &FileName, TKivPlayer::TShot Kind)
 {
     QString reason;
-    const QString written = FPlayer->WriteScreenshot(FileName, &reason);
+    const QString written = FPlayer->WriteScreenshot(FileName, &reason, Kind);
     if (written.isEmpty()) {
         Fail(QStringLiteral("das Bild \"%1\" lässt sich nicht schreiben (%2)").arg(FileName, reason));
         return;

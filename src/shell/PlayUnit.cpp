@@ -1,5 +1,7 @@
 #include "shell/PlayUnit.h"
 
+#include "script/ScriptEngine.h"
+
 #include "objects/KivLibraries.h"
 #include "objects/KivProjectTree.h"
 #include "pages/KivContainer.h"
@@ -342,6 +344,8 @@ void TKivPlayerForm::StartUp()
         if (title.isEmpty())
             title = kiv::FilePart(FOptions.ProjectFile);
         FPlayer->SetCaption(title);
+        if (FOptions.ScriptTimeLimit > 0)
+            TKivScriptEngine::SetTimeLimit(FOptions.ScriptTimeLimit * 1000);
         kiv::Started = true;
 
         // 15. start page.

@@ -3,6 +3,8 @@
 #include "RTLConsts.h"
 
 #include <QHash>
+#include <QMetaProperty>
+#include <algorithm>
 #include <cmath>
 
 using namespace RTLConsts;
@@ -141,6 +143,100 @@ bool TPersistent::InheritsFrom(TPersistentClass cls) const
 
 void TPersistent::DefineProperties(TFiler *) {}
 
+bool TPersistent::ReadUnknownProperty(TReader *, const QString &)
+{
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events and their links
+
+namespace {
+
+struct TNamedEvent
+{
+    const char *Name;
+    TEventBase *Event;
+};
+
+// Member events by the object holding them. Never freed: objects with events may outlive any
+// static at the end of the program.
+QHash<const QObject *, QList<TNamedEvent>> &eventRegistry()
+{
+    static auto *registry = new QHash<const QObject *, QList<TNamedEvent>>;
+    return *registry;
+}
+
+} // namespace
+
+TEventBase::TEventBase(const QObject *Holder, const char *Name) : FHolder(Holder)
+{
+    if (FHolder)
+        eventRegistry()[FHolder].append(TNamedEvent{Name, this});
+}
+
+TEventBase::~TEventBase()
+{
+    if (!FHolder)
+        return;
+    auto it = eventRegistry().find(FHolder);
+    if (it == eventRegistry().end())
+        return;
+    it->removeIf([this](const TNamedEvent &e) { return e.Event == this; });
+    if (it->isEmpty())
+        eventRegistry().erase(it);
+}
+
+void TEventBase::AddLink(const void *Linker, const QString &Method, TLinkCall Call)
+{
+    FLinks.append(TLink{Linker, Method, std::move(Call)});
+}
+
+void TEventBase::RemoveLinks(const void *Linker)
+{
+    FLinks.removeIf([Linker](const TLink &l) { return l.Linker == Linker; });
+}
+
+bool TEventBase::HasLink(const void *Linker, const QString &Method) const
+{
+    return std::any_of(FLinks.begin(), FLinks.end(), [&](const TLink &l) {
+        return l.Linker == Linker && l.Method.compare(Method, Qt::CaseInsensitive) == 0;
+    });
+}
+
+void TEventBase::CallLinks(const QVariantList &Args) const
+{
+    // A linked call may free the event's holder or change the links: work on a copy.
+    const QList<TLink> links = FLinks;
+    for (const TLink &link : links)
+        link.Call(Args);
+}
+
+TEventBase *FindEvent(const QObject *Object, const QString &Name)
+{
+    auto it = eventRegistry().constFind(Object);
+    if (it == eventRegistry().constEnd())
+        return nullptr;
+    for (const TNamedEvent &e : *it)
+        if (Name.compare(QLatin1String(e.Name), Qt::CaseInsensitive) == 0)
+            return e.Event;
+    return nullptr;
+}
+
+QStringList EventNames(const QObject *Object)
+{
+    QStringList names;
+    if (!Object)
+        return names;
+    const QMetaObject *meta = Object->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty prop = meta->property(i);
+        if (prop.metaType() == QMetaType::fromType<TMethod>() && FindEvent(Object, QString::fromLatin1(prop.name())))
+            names.append(QString::fromLatin1(prop.name()));
+    }
+    return names;
+}
+
 // ---------------------------------------------------------------------------------------------
 // TComponent
 
@@ -248,8 +344,9 @@ void TComponent::SetName(const QString &NewName)
         FOwner->ValidateRename(this, FName, NewName);
     else
         ValidateRename(nullptr, FName, NewName);
+    // Not mirrored in the object name: that would give every named component Qt's extra
+    // object data, and nothing looks components up by it.
     FName = NewName;
-    setObjectName(NewName);
 }
 
 TComponent *TComponent::FindComponent(const QString &AName) const
@@ -458,6 +555,15 @@ void UnRegisterClass(TPersistentClass cls)
         it = it.value() == cls ? r.byName.erase(it) : std::next(it);
     for (auto it = r.byLowerName.begin(); it != r.byLowerName.end();)
         it = it.value() == cls ? r.byLowerName.erase(it) : std::next(it);
+}
+
+QList<std::pair<QString, TPersistentClass>> RegisteredClasses()
+{
+    QList<std::pair<QString, TPersistentClass>> classes;
+    for (auto it = registry().byName.cbegin(); it != registry().byName.cend(); ++it)
+        classes.append({it.key(), it.value()});
+    std::sort(classes.begin(), classes.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    return classes;
 }
 
 TPersistentClass GetClass(const QString &Name)

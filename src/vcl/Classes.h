@@ -159,10 +159,70 @@ struct TMethod
 };
 Q_DECLARE_METATYPE(TMethod)
 
-// An event: the method name read from a file plus the handler bound in C++ (or by the script
-// host). Calling an event without a handler does nothing.
+// What an event carries besides its C++ handler: calls linked by a script host, made after the
+// handler, each tagged with the host that linked it so that the host can take its own back.
+// Events declared with KIV_EVENT are found by their published name (FindEvent).
+class TEventBase
+{
+public:
+    using TLinkCall = std::function<void(const QVariantList &Args)>;
+
+    TEventBase() = default;
+    TEventBase(const QObject *Holder, const char *Name);
+    // A copy carries no links and is registered nowhere.
+    TEventBase(const TEventBase &) {}
+    TEventBase &operator=(const TEventBase &) { return *this; }
+    ~TEventBase();
+
+    void AddLink(const void *Linker, const QString &Method, TLinkCall Call);
+    // Removes every link Linker made.
+    void RemoveLinks(const void *Linker);
+    bool HasLink(const void *Linker, const QString &Method) const;
+    bool HasLinks() const { return !FLinks.isEmpty(); }
+
+protected:
+    void CallLinks(const QVariantList &Args) const;
+
+private:
+    struct TLink
+    {
+        const void *Linker;
+        QString Method;
+        TLinkCall Call;
+    };
+    QList<TLink> FLinks;
+    const QObject *FHolder = nullptr;
+};
+
+// The event published as Name ("OnClick", compared without case) of Object, or null.
+TEventBase *FindEvent(const QObject *Object, const QString &Name);
+// The published names of Object's events, in declaration order.
+QStringList EventNames(const QObject *Object);
+
+// An event argument as a script sees it: objects, numbers, enumerations, flags and texts; other
+// types (and pointers to classes not known here) as an invalid variant.
+template <class T>
+QVariant EventArgument(const T &Value)
+{
+    using U = std::remove_cvref_t<T>;
+    if constexpr (std::is_pointer_v<U> && std::is_convertible_v<U, const QObject *>)
+        return QVariant::fromValue(const_cast<QObject *>(static_cast<const QObject *>(Value)));
+    else if constexpr (std::is_enum_v<U>)
+        return QVariant(qint64(Value));
+    else if constexpr (std::is_arithmetic_v<U>)
+        return QVariant::fromValue(Value);
+    else if constexpr (std::is_same_v<U, QString>)
+        return QVariant(Value);
+    else if constexpr (requires { Value.toInt(); })
+        return QVariant(qint64(Value.toInt()));
+    else
+        return QVariant();
+}
+
+// An event: the method name read from a file plus the handler bound in C++, followed by the
+// calls a script host linked. Calling an event without either does nothing.
 template <typename... Args>
-class TEvent
+class TEvent : public TEventBase
 {
 public:
     using Handler = std::function<void(Args...)>;
@@ -170,19 +230,40 @@ public:
     Handler Func;   // bound handler
 
     TEvent() = default;
+    // A member event that scripts can find under its published name (KIV_EVENT makes these).
+    template <class H>
+    TEvent(H *Holder, const char *PublishedName) : TEventBase(holderObject(Holder), PublishedName) {}
     TEvent &operator=(Handler h)
     {
         Func = std::move(h);
         return *this;
     }
-    explicit operator bool() const { return bool(Func); }
+    explicit operator bool() const { return bool(Func) || HasLinks(); }
     void operator()(Args... args) const
     {
+        if (!HasLinks()) {
+            if (Func)
+                Func(std::forward<Args>(args)...);
+            return;
+        }
+        // The script sees the arguments as they were passed (a handler may take them over).
+        const QVariantList scriptArgs{EventArgument(args)...};
         if (Func)
             Func(std::forward<Args>(args)...);
+        CallLinks(scriptArgs);
     }
     TMethod Method() const { return TMethod{Name}; }
     void SetMethod(const TMethod &m) { Name = m.Name; }
+
+private:
+    template <class H>
+    static const QObject *holderObject(H *Holder)
+    {
+        if constexpr (std::is_base_of_v<QObject, H>)
+            return Holder;
+        else
+            return nullptr;
+    }
 };
 
 using TNotifyEvent = TEvent<TObject *>;
@@ -192,7 +273,7 @@ using TNotifyEvent = TEvent<TObject *>;
 // (it leaves the class in a public section).
 #define KIV_EVENT(Type, Name)                                           \
 public:                                                                 \
-    Type F##Name;                                                       \
+    Type F##Name{this, #Name};                                          \
     Type &Name() { return F##Name; }                                    \
     const Type &Name() const { return F##Name; }                        \
     TMethod Get##Name() const { return F##Name.Method(); }              \
@@ -241,6 +322,10 @@ public:
 
     // Properties a class streams beyond its published ones; called by reader and writer.
     virtual void DefineProperties(TFiler *Filer);
+    // A property the reader found no place for (Path: its name below this object, dotted for
+    // sub-properties); true when the object took the value (the reader's position is after
+    // it). The default takes none, so the reader reports the property.
+    virtual bool ReadUnknownProperty(TReader *Reader, const QString &Path);
 
 protected:
     virtual void AssignTo(TPersistent *Dest);
@@ -404,6 +489,8 @@ TPersistentClass GetClass(const QString &Name);
 // Same, but EClassNotFound "Klasse %s nicht gefunden" when there is none.
 TPersistentClass FindClass(const QString &Name);
 bool IsClassRegistered(TPersistentClass cls);
+// Every registered name with its class (aliases included), sorted by name.
+QList<std::pair<QString, TPersistentClass>> RegisteredClasses();
 // New instance of a registered class; EClassNotFound when cls is not registered.
 TPersistent *CreateInstance(TPersistentClass cls, TComponent *Owner = nullptr);
 TComponent *CreateComponent(TComponentClass cls, TComponent *Owner);

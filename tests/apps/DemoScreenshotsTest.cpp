@@ -14,8 +14,11 @@
 #include "support/TestSupport.h"
 #include "text/TopHtmlViewer.h"
 #include "vcl/StdCtrls.h"
+#include "vcl/WindowHost.h"
 #include "vcl/Windows1252.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -23,6 +26,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QMetaEnum>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -117,7 +121,8 @@ QList<QList<QRect>> textAreas(const QString &ProjectFile, const QStringList &Pag
 // in Folder. Empty, with Error, when the run fails.
 // Plays a copy of the built project in Folder (the player makes the project's folder the
 // current one) in dir, with the batch commands of Batch; what went wrong, or empty.
-QString playProject(const QString &Folder, const QTemporaryDir &dir, const QString &Batch)
+QString playProject(const QString &Folder, const QTemporaryDir &dir, const QString &Batch,
+                   const QList<QPair<QString, QString>> &Environment = {})
 {
     // Sub-folders too: pages name pictures and style sheets in them.
     const QDir source(Folder);
@@ -137,6 +142,8 @@ QString playProject(const QString &Folder, const QTemporaryDir &dir, const QStri
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("HOME"), dir.path());
+    for (const auto &[name, value] : Environment)
+        env.insert(name, value);
     player.setProcessEnvironment(env);
     player.setWorkingDirectory(dir.path());
     player.start(QStringLiteral(KIVPLAYER_EXE), {dir.filePath(QStringLiteral("Demo.tpj")), QStringLiteral("/preview:0"), dir.filePath(QStringLiteral("Batch.ini"))});
@@ -362,5 +369,156 @@ TEST(DemoScreenshots, TheDoubleClickExerciseWaitsForTheRightClick)
     const QString after = QString::fromUtf8(kivtest::readAll(dir.filePath(QStringLiteral("nachher.txt"))));
     EXPECT_TRUE(before.startsWith(QStringLiteral("page: Doppelklick"))) << before.toStdString();
     EXPECT_FALSE(before.contains(QStringLiteral("control Richtig:"))) << before.toStdString();
+    EXPECT_TRUE(after.contains(QStringLiteral("control Richtig:"))) << after.toStdString();
+}
+
+// A learner without a mouse, from the section after the window page (that window stays open
+// over its page until the learner goes elsewhere): the pages move on by themselves up to the
+// exercise, Tab reaches its answer, Enter gives it, Page Down and the arrow keys go on through
+// the pages' own "next" buttons, Space ticks a check box, and the run ends on the last page.
+// Screenshots along the way show no focus mark.
+TEST(DemoScreenshots, TheKeyboardAloneReachesTheEndOfTheDemo)
+{
+    QTemporaryDir dir;
+    const QString error = playProject(QStringLiteral(KIV_DEMO_BUILT), dir,
+                                      QStringLiteral("FAST\r\nPAGE Tasten\r\nDUMP start.txt\r\nKEY Tab\r\nKEY Return\r\nDUMP antwort.txt\r\n"
+                                                     "KEY BildAb\r\nDUMP tastatur.txt\r\nKEY Tab\r\nKEY Space\r\nKEY Umsch+Tab\r\n"
+                                                     "DUMP gewaehlt.txt\r\nSCREENSHOT gewaehlt.bmp\r\nKEY Right\r\nDUMP ende.txt\r\n"));
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const auto dump = [&](const char *Name) { return QString::fromUtf8(kivtest::readAll(dir.filePath(QString::fromLatin1(Name)))); };
+
+    // The pages that move on by themselves end at the exercise, which waits for the learner.
+    const QString start = dump("start.txt");
+    EXPECT_TRUE(start.startsWith(QStringLiteral("page: Doppelklick"))) << start.toStdString();
+    const QString answered = dump("antwort.txt");
+    EXPECT_TRUE(answered.contains(QStringLiteral("control Richtig:"))) << answered.toStdString();
+    EXPECT_TRUE(answered.contains(QRegularExpression(QStringLiteral("control Datei: .*<focus>")))) << answered.toStdString();
+
+    const QString keyboard = dump("tastatur.txt");
+    EXPECT_TRUE(keyboard.startsWith(QStringLiteral("page: Tastatur"))) << keyboard.toStdString();
+    EXPECT_TRUE(keyboard.contains(QStringLiteral("value Untertitel.SelectButton: 0"))) << keyboard.toStdString();
+    // Tab went to the first check box, Space ticked it, Shift+Tab went round to the last button.
+    const QString chosen = dump("gewaehlt.txt");
+    EXPECT_TRUE(chosen.contains(QStringLiteral("value Untertitel.SelectButton: 1"))) << chosen.toStdString();
+    EXPECT_TRUE(chosen.contains(QRegularExpression(QStringLiteral("control Weiter: .*<focus>")))) << chosen.toStdString();
+
+    static const QRegularExpression pageLine(QStringLiteral("^page: Schluss \\((\\d+)/(\\d+)\\)"));
+    const QRegularExpressionMatch last = pageLine.match(dump("ende.txt"));
+    ASSERT_TRUE(last.hasMatch()) << dump("ende.txt").toStdString();
+    EXPECT_EQ(last.captured(1), last.captured(2));
+
+    // The focus mark is drawn over the window, never into the picture of the page.
+    QTemporaryDir plain;
+    ASSERT_EQ(playProject(QStringLiteral(KIV_DEMO_BUILT), plain, QStringLiteral("SCREENSHOT Tastatur Leer ohne\r\n")), QString());
+    QImage withMark(dir.filePath(QStringLiteral("gewaehlt.bmp")), "BMP");
+    QImage without(plain.filePath(QStringLiteral("ohne.bmp")), "BMP");
+    ASSERT_FALSE(withMark.isNull());
+    // Only the ticked box differs.
+    const QRect box(190, 315, 220, 20);
+    int outside = 0;
+    for (int y = 0; y < without.height(); ++y)
+        for (int x = 0; x < without.width(); ++x)
+            outside += !box.contains(x, y) && withMark.pixel(x, y) != without.pixel(x, y);
+    EXPECT_EQ(outside, 0);
+}
+
+namespace {
+
+QString roleName(QAccessible::Role Role)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(Role));
+}
+
+// One line per accessible object: indentation, role, name in quotes, and states and actions
+// that matter to a listener.
+void listTree(QAccessibleInterface *Node, int Depth, QStringList &Lines)
+{
+    for (int i = 0; i < Node->childCount(); ++i) {
+        QAccessibleInterface *child = Node->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        QString line = QString(Depth * 2, u' ') + roleName(child->role()) + QStringLiteral(" \"") + child->text(QAccessible::Name) + u'"';
+        if (const QString description = child->text(QAccessible::Description); !description.isEmpty())
+            line += QStringLiteral(" (") + description + u')';
+        if (child->state().checked)
+            line += QStringLiteral(" checked");
+        if (child->actionInterface() && !child->actionInterface()->actionNames().isEmpty())
+            line += QStringLiteral(" [press]");
+        Lines << line;
+        listTree(child, Depth + 1, Lines);
+    }
+}
+
+} // namespace
+
+// The accessible tree of a demo page, as a screen reader walks it: the page by its name, then
+// its texts and controls from top to bottom; a page change puts the new page in front.
+TEST(DemoScreenshots, AScreenReaderHearsThePageInVisibleOrder)
+{
+    QTemporaryDir runtime;
+    kivtest::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    kivtest::IsolatedHome home;
+    const QString cwd = QDir::currentPath();
+    {
+        TKivPlayerForm form(nullptr, {QStringLiteral(KIV_DEMO_BUILT "/Demo.tpj")}, true);
+        // A page asked for while the frame builds one is dropped: ask once the start page stands.
+        ASSERT_TRUE(pumpUntil([&] { return form.Player() && form.Player()->CurrentPage() && !form.Player()->Frame()->Busy(); }));
+        form.HandOver(QStringLiteral("GOTOPAGE Tastatur"));
+        TKivPlayer *player = form.Player();
+        ASSERT_TRUE(pumpUntil([&] {
+            return player->CurrentPage() && player->CurrentPage()->KivName() == QStringLiteral("Tastatur") && !player->Frame()->Busy();
+        }));
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(player->Host());
+        ASSERT_NE(window, nullptr);
+        QStringList lines;
+        listTree(window, 0, lines);
+        EXPECT_EQ(lines, QStringList({
+                             QStringLiteral("Pane \"Tastatur\""),
+                             QStringLiteral("  StaticText \"14  Ohne Maus: Tastatur und Bildschirmleser\""),
+                             QStringLiteral("  StaticText \"Alles auf dieser Seite geht auch ohne Maus:\""),
+                             QStringLiteral("  StaticText \"Tab und Umsch+Tab wählen den nächsten oder vorigen Knopf, von oben nach unten.\""),
+                             QStringLiteral("  StaticText \"Eingabe oder Leertaste klicken den gewählten Knopf.\""),
+                             QStringLiteral("  StaticText \"Bild ab oder Pfeil rechts blättern weiter, Bild auf oder Pfeil links zurück.\""),
+                             QStringLiteral("  StaticText \"Bildschirmleser wie Orca lesen Seiten, Texte, Knöpfe und Bilder mit ihren Hinweisen vor.\""),
+                             QStringLiteral("  StaticText \"Einstellungen - Medienprogramm\""),
+                             QStringLiteral("  CheckBox \"Untertitel anzeigen\" (Zeigt den gesprochenen Text unter dem Bild.) [press]"),
+                             QStringLiteral("  CheckBox \"Hinweise vorlesen\" checked [press]"),
+                             QStringLiteral("  Button \"Übernehmen\" [press]"),
+                             QStringLiteral("  Button \"< Zurück\" (Zur vorigen Seite) [press]"),
+                             QStringLiteral("  Button \"Weiter >\" (Zur nächsten Seite) [press]"),
+                         }))
+            << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(window->child(0)->state().focused);
+    }
+    QDir::setCurrent(cwd);
+}
+
+// On a screen that scales by 2 the page is drawn as a whole at twice the size, every design
+// pixel a sharp 2 x 2 block, texts included (they are drawn into the page's own pixels first);
+// clicks land on the design pixel under the pointer, so the exercise takes the double click.
+TEST(DemoScreenshots, AtScaleFactorTwoThePageIsTheOneAtOneScaledAndClicksStillHit)
+{
+    const QString page = QStringLiteral("Doppelklick");
+    QTemporaryDir normal;
+    ASSERT_EQ(playProject(QStringLiteral(KIV_DEMO_BUILT), normal, QStringLiteral("SCREENSHOT %1 Leer einfach\r\n").arg(page)), QString());
+    QTemporaryDir scaled;
+    ASSERT_EQ(playProject(QStringLiteral(KIV_DEMO_BUILT), scaled,
+                          QStringLiteral("FAST\r\nPAGE %1\r\nSHOWN doppelt\r\nCLICK 196 248 left 2\r\nDUMP nachher.txt\r\n").arg(page),
+                          {{QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2")}}),
+              QString());
+    const QImage one = QImage(normal.filePath(QStringLiteral("einfach.bmp")), "BMP").convertToFormat(QImage::Format_RGB32);
+    const QImage two = QImage(scaled.filePath(QStringLiteral("doppelt.bmp")), "BMP").convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(one.isNull());
+    ASSERT_EQ(two.size(), one.size() * 2);
+    const QImage expected = one.scaled(one.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    // The one exception: the desktop style draws the push button's bevel at the screen's ratio
+    // before it comes into the page's pixels, so its rounded corners shade a little otherwise.
+    const QRect styledButton(600 * 2, 520 * 2, 100 * 2, 26 * 2);
+    int differing = 0;
+    for (int y = 0; y < two.height(); ++y)
+        for (int x = 0; x < two.width(); ++x)
+            differing += !styledButton.contains(x, y) && expected.pixel(x, y) != two.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    const QString after = QString::fromUtf8(kivtest::readAll(scaled.filePath(QStringLiteral("nachher.txt"))));
     EXPECT_TRUE(after.contains(QStringLiteral("control Richtig:"))) << after.toStdString();
 }

@@ -835,3 +835,51 @@ TEST_F(PlayerBatchTest, AnExercisePageInThePlayModes)
     EXPECT_EQ(state("loesung.txt"), QStringList({"mode: solution", "control Frage:", "value Feld.EditText:"}));
     EXPECT_TRUE(readText(FDir.path() + "/loesung.txt").contains("value Feld.EditText: Anna\n"));
 }
+
+namespace {
+
+// A page whose script writes its title, counts the clicks on a button and goes on to the next
+// page on the third one; a project script greets through a function the page calls.
+Node scriptProject()
+{
+    Node root = projectRoot();
+    root.Component.set("KivObject.Scripter.Script.Strings",
+                       StringsOf{{"function Gruss(name) {", "  return 'Hallo ' + name;", "}"}});
+    root.add(node(page("Page1", "Start")
+                      .add(comp("TLabel", "Titel").bounds(20, 20, 200, 20).set("AutoSize", false).set("Caption", QByteArray("leer")))
+                      .add(comp("TButton", "Weiter").bounds(20, 60, 100, 25).set("Caption", QByteArray("Weiter")))
+                      .set("KivObject.Scripter.Script.Strings",
+                           StringsOf{{"var klicks = 0;",
+                                      "Titel.Caption = Gruss(Self.KivName);",
+                                      "function Weiter_OnClick(Sender) {",
+                                      "  klicks++;",
+                                      "  Sender.Caption = 'Klick ' + klicks;",
+                                      "  if (klicks == 3)",
+                                      "    Self.GotoPageName('Zwei');",
+                                      "}"}})));
+    root.add(node(page("Page2", "Zwei", 300, 200).add(shape("S", 0, 0, 30, 30, "clRed"))));
+    return root;
+}
+
+} // namespace
+
+TEST_F(PlayerBatchTest, APageScriptChangesTextsReactsToAButtonAndNavigates)
+{
+    FProject = writeProject(FDir.path(), "Kurs", scriptProject());
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\n"
+               "DUMP start.txt\r\n"
+               "CLICK 70 72\r\nCLICK 70 72\r\nDUMP zweimal.txt\r\n"
+               "CLICK 70 72\r\nDUMP danach.txt\r\n");
+    const PlayerRun run = runPlayer(FDir.path(), {FProject, "/preview:0", "Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    EXPECT_TRUE(run.Err.isEmpty()) << qPrintable(run.Err);
+    EXPECT_EQ(readText(FDir.path() + "/start.txt"),
+              "page: Start (1/2)\n"
+              "mode: normal\n"
+              "control Titel: TLabel 20,20,200,20 \"Hallo Start\"\n"
+              "control Weiter: TButton 20,60,100,25 \"Weiter\"\n");
+    EXPECT_TRUE(readText(FDir.path() + "/zweimal.txt").contains("control Weiter: TButton 20,60,100,25 \"Klick 2\"\n"))
+        << qPrintable(readText(FDir.path() + "/zweimal.txt"));
+    EXPECT_TRUE(readText(FDir.path() + "/danach.txt").startsWith("page: Zwei (2/2)\n"))
+        << qPrintable(readText(FDir.path() + "/danach.txt"));
+}
