@@ -13,6 +13,7 @@
 #include "common/TTools.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Filer.h"
+#include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/StdButtons.h"
 
@@ -33,6 +34,9 @@ class ScriptTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The application object shows exceptions as a running player does (with the closing
+        // full stop); without it the boxes would depend on which test made it first.
+        ApplicationInstance();
         kiv::Started = true;
         FProject = new TKivProject(nullptr);
         ScriptServices().Project = [this] { return static_cast<TComponent *>(FProject); };
