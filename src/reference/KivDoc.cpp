@@ -76,7 +76,20 @@ bool TKivDoc::PrintDocument()
 
 bool TKivDoc::SaveAsPdf(const QString &FileName)
 {
-    return LoadDocument() && FDocForm->SaveToPdf(FileName, QString());
+    if (!LoadDocument())
+        return false;
+    QString target = FileName;
+    if (target.isEmpty()) {
+        TFileRequest request;
+        request.Title = QStringLiteral("Als PDF speichern");
+        request.DefaultExt = QStringLiteral("pdf");
+        request.Filter = QStringLiteral("PDF-Dateien (*.pdf)|*.pdf");
+        request.FileName = QFileInfo(FilePart(FFileName)).completeBaseName() + QStringLiteral(".pdf");
+        if (!DialogService().AskSaveFile(request) || request.FileName.isEmpty())
+            return false;
+        target = request.FileName;
+    }
+    return FDocForm->SaveToPdf(target, QString());
 }
 
 QString TKivDoc::GetDocValue(const QString &Name)

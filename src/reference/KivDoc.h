@@ -47,8 +47,13 @@ public:
     bool LoadDocument();
     // Prints after the printer dialog; false when cancelled or nothing is loaded.
     bool PrintDocument();
-    // Saves the document as PDF (".pdf" added to a name without extension).
+    // Saves the document as PDF (".pdf" added to a name without extension). Without a name
+    // the learner is asked for one in a save dialog; false when that is cancelled.
     bool SaveAsPdf(const QString &FileName);
+
+    // What scripts call.
+    Q_INVOKABLE bool Print() { return PrintDocument(); }
+    Q_INVOKABLE bool SaveToPDF(const QString &FileName = QString()) { return SaveAsPdf(FileName); }
     // The value of a placeholder: the tutorial's value of that expression for this component.
     QString GetDocValue(const QString &Name);
 

@@ -113,9 +113,20 @@ bool TTopDocForm::PrintForm(bool WithDialog)
 {
     QPrinter printer(QPrinter::HighResolution);
     if (WithDialog) {
-        QPrintDialog dialog(&printer);
-        if (dialog.exec() != QDialog::Accepted)
+        TPrintRequest request;
+        request.Title = QStringLiteral("Dokument drucken");
+        request.Dialog = [&printer] {
+            QPrintDialog dialog(&printer);
+            return dialog.exec() == QDialog::Accepted;
+        };
+        if (!DialogService().AskPrinter(request))
             return false;
+        if (!request.OutputFile.isEmpty()) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(request.OutputFile);
+        } else if (!request.PrinterName.isEmpty()) {
+            printer.setPrinterName(request.PrinterName);
+        }
     }
     const QImage page = RenderImage();
     if (page.isNull())

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -103,6 +104,21 @@ TEST_F(KivDocTest, SaveAsPdfAddsTheExtension)
     ASSERT_TRUE(QFile::exists(pdfFile));
     ExpectQpdfClean(pdfFile);
     EXPECT_EQ(renderPage(pdfFile).size(), QSize(80, 60));
+}
+
+TEST_F(KivDocTest, SaveAsPdfWithoutANameAsksWhereToSave)
+{
+    TDialogRecorder dialogs;
+    dialogs.AnswerFile(QString()); // cancelled
+    EXPECT_FALSE(FDoc.SaveAsPdf(QString()));
+    dialogs.AnswerFile(FDir.filePath(QStringLiteral("Urkunde")));
+    ASSERT_TRUE(FDoc.SaveAsPdf(QString()));
+
+    ASSERT_EQ(dialogs.FileRequests().size(), 2);
+    const TFileRequest &asked = dialogs.FileRequests().constFirst();
+    EXPECT_EQ(asked.Title, QStringLiteral("Als PDF speichern"));
+    EXPECT_EQ(asked.FileName, QStringLiteral("Zertifikat.pdf"));
+    EXPECT_EQ(QDir(FDir.path()).entryList({QStringLiteral("*.pdf")}), QStringList{QStringLiteral("Urkunde.pdf")});
 }
 
 } // namespace
