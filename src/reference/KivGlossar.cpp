@@ -58,13 +58,31 @@ void TKivGlossar::LoadGlossary()
         ReportError(this, QStringLiteral("Glossar ") + FilePart(FFileName) + QStringLiteral(" nicht gefunden!"));
         return;
     }
+    // The lists point at the entries that loading frees, also when the file turns out damaged.
+    for (TCustomListBox *list : {FContentList.data(), FIndexList.data(), FSearchList.data()})
+        if (list)
+            list->Items()->Clear();
     FData->LoadFromFile(local);
 
+    if (FContentList) {
+        FData->FillContentList(FContentList->Items());
+        FContentList->OnClick() = [this](TObject *) { ShowSelected(FContentList); };
+    }
     if (FIndexEdit) {
         FIndexEdit->SetEditText(QString());
+        FIndexEdit->OnChange() = [this](TObject *) { FillIndex(); };
+    }
+    if (FIndexList) {
+        FillIndex();
+        FIndexList->OnClick() = [this](TObject *) { ShowSelected(FIndexList); };
     }
     if (FSearchEdit)
         FSearchEdit->SetEditText(QString());
+    if (FSearchButton)
+        FSearchButton->OnClick() = [this](TObject *) { Search(); };
+    if (FSearchList) {
+        FSearchList->OnClick() = [this](TObject *) { ShowSelected(FSearchList); };
+    }
     if (FHtml) {
         if (FOptions.testFlag(tgoDesignDefaults))
             FHtml->Font()->Assign(FData->DefaultFont());
@@ -72,6 +90,28 @@ void TKivGlossar::LoadGlossary()
         FHtml->HtmlStyles()->Assign(FData->Styles());
     }
     ShowEntry(nullptr);
+}
+
+void TKivGlossar::FillIndex()
+{
+    if (FIndexList)
+        FData->FillIndexList(FIndexEdit ? FIndexEdit->EditText() : QString(), FIndexList->Items());
+}
+
+void TKivGlossar::Search()
+{
+    if (FSearchEdit && FSearchList)
+        FData->FillSearchList(FSearchEdit->EditText(), FSearchList->Items());
+}
+
+void TKivGlossar::ShowSelected(TCustomListBox *List)
+{
+    if (!List)
+        return;
+    const int index = List->ItemIndex();
+    if (index < 0 || index >= List->Items()->Count())
+        return;
+    ShowEntry(qobject_cast<const TKivGlossarItem *>(List->Items()->Objects(index)));
 }
 
 void TKivGlossar::ShowEntry(const TKivGlossarItem *Item)

@@ -7,6 +7,7 @@
 #include "common/StartState.h"
 #include "common/TTools.h"
 #include "vcl/Dialogs.h"
+#include "vcl/StdLists.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,49 @@ TEST_F(KivGlossarTest, MissingFileIsReportedAndTheControlsStay)
     EXPECT_TRUE(dialogs.Texts().join(QLatin1Char('|')).contains(QStringLiteral("Glossar fehlt.glo nicht gefunden!")));
     EXPECT_EQ(FTitle.Text(), QStringLiteral("alt"));
     EXPECT_EQ(FSearch.EditText(), QStringLiteral("alt"));
+}
+
+// The lists: contents and index fill on loading, the index filter field refills the index, the
+// search button fills the hits, and a click on a line shows its entry.
+TEST_F(KivGlossarTest, ListsBrowseTheGlossary)
+{
+    const QString items = item(12, QStringLiteral("Vertrag"), QStringLiteral("Abkommen"), QStringLiteral("<p>Regelt.</p>"))
+                          + item(13, QStringLiteral("Server"), QString(), QStringLiteral("<p>Rechner im Netz.</p>"));
+    ASSERT_TRUE(kiv::WriteFileData(FFile, glossaryFile(3, items, QStringLiteral("'1'\n'0 1'"))));
+    TListBox contents, index, hits;
+    TKivEditText filter;
+    TKivButton search;
+    FGlossar.SetContentListControl(&contents);
+    FGlossar.SetIndexListControl(&index);
+    FGlossar.SetIndexEditControl(&filter);
+    FGlossar.SetSearchListControl(&hits);
+    FGlossar.SetSearchButtonControl(&search);
+    hits.Items()->Add(QStringLiteral("alt"));
+    FGlossar.LoadGlossary();
+
+    EXPECT_EQ(contents.Items()->Text(), QStringLiteral("Server\r\n  Vertrag\r\n"));
+    EXPECT_EQ(index.Items()->Text(), QStringLiteral("Abkommen\r\n  Vertrag\r\nServer\r\nVertrag\r\n"));
+    EXPECT_EQ(hits.Items()->Count(), 0);
+
+    filter.SetEditText(QStringLiteral("ver"));
+    EXPECT_EQ(index.Items()->Text(), QStringLiteral("Server\r\nVertrag\r\n"));
+    FSearch.SetEditText(QStringLiteral("netz"));
+    search.Click();
+    EXPECT_EQ(hits.Items()->Text(), QStringLiteral("Server\r\n"));
+
+    const std::pair<TListBox *, int> clicks[] = {{&contents, 1}, {&index, 0}, {&hits, 0}};
+    const QString shown[] = {QStringLiteral("Vertrag"), QStringLiteral("Server"), QStringLiteral("Server")};
+    for (int i = 0; i < 3; ++i) {
+        FTitle.SetText(QString());
+        clicks[i].first->SetItemIndex(clicks[i].second);
+        clicks[i].first->Click();
+        EXPECT_EQ(FTitle.Text(), shown[i]) << i;
+    }
+
+    // A damaged file on the next showing leaves no line pointing at a freed entry.
+    ASSERT_TRUE(kiv::WriteFileData(FFile, glossaryFile(3, items).left(30)));
+    EXPECT_ANY_THROW(FGlossar.LoadGlossary());
+    EXPECT_EQ(contents.Items()->Count() + index.Items()->Count() + hits.Items()->Count(), 0);
 }
 
 } // namespace
