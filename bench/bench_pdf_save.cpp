@@ -51,6 +51,15 @@ void BM_SaveDocumentWithPictureAsPdf(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QImage picture = scanPicture();
+    // convert first: without it there is nothing to compare with, and no figure is given.
+    const QString pictureFile = dir.filePath(QStringLiteral("picture.png"));
+    picture.save(pictureFile);
+    const double convert = convertMilliseconds(pictureFile, dir.filePath(QStringLiteral("convert.pdf")));
+    if (convert <= 0) {
+        state.SkipWithError("convert (ImageMagick) is missing or refused the picture: no comparison");
+        return;
+    }
+
     TTopDocForm form;
     form.SetClientWidth(picture.width());
     form.SetClientHeight(picture.height());
@@ -69,12 +78,8 @@ void BM_SaveDocumentWithPictureAsPdf(benchmark::State &state)
         bestMs = std::min(bestMs, timer.nsecsElapsed() / 1e6);
     }
     state.counters["ours_ms"] = bestMs;
-    const QString pictureFile = dir.filePath(QStringLiteral("picture.png"));
-    picture.save(pictureFile);
-    const double convert = convertMilliseconds(pictureFile, dir.filePath(QStringLiteral("convert.pdf")));
     state.counters["convert_ms"] = convert;
-    if (convert > 0)
-        state.counters["ratio"] = convert / bestMs;
+    state.counters["ratio"] = convert / bestMs;
 }
 BENCHMARK(BM_SaveDocumentWithPictureAsPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
