@@ -385,7 +385,8 @@ TEST(DemoScreenshots, TheKeyboardAloneReachesTheEndOfTheDemo)
     const QString error = playProject(QStringLiteral(KIV_DEMO_BUILT), dir,
                                       QStringLiteral("FAST\r\nPAGE Tasten\r\nDUMP start.txt\r\nKEY Tab\r\nKEY Return\r\nDUMP antwort.txt\r\n"
                                                      "PAGE Skripte\r\nKEY BildAb\r\nDUMP tastatur.txt\r\nKEY Tab\r\nKEY Space\r\nKEY Umsch+Tab\r\n"
-                                                     "DUMP gewaehlt.txt\r\nSCREENSHOT gewaehlt.bmp\r\nKEY Right\r\nDUMP ende.txt\r\n"));
+                                                     "DUMP gewaehlt.txt\r\nSCREENSHOT gewaehlt.bmp\r\nKEY Right\r\nKEY BildAb\r\nKEY BildAb\r\n"
+                                                     "DUMP ende.txt\r\n"));
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     const auto dump = [&](const char *Name) { return QString::fromUtf8(kivtest::readAll(dir.filePath(QString::fromLatin1(Name)))); };
 
