@@ -926,9 +926,11 @@ Node certificateProject()
                       .add(comp("TKivDoc", "Vorlage").bounds(0, 0, 10, 10).set("FileName", QByteArray("Vorlage.tdc")).set("Visible", false))
                       .add(comp("TButton", "Speichern").bounds(20, 250, 100, 25).set("Caption", QByteArray("Speichern")))
                       .add(comp("TButton", "Vergleich").bounds(140, 250, 100, 25).set("Caption", QByteArray("Vergleich")))
+                      .add(comp("TButton", "Drucken").bounds(260, 250, 100, 25).set("Caption", QByteArray("Drucken")))
                       .set("KivObject.Scripter.Script.Strings",
                            StringsOf{{"function Speichern_OnClick(Sender) { Zertifikat.SaveToPDF(''); }",
-                                      "function Vergleich_OnClick(Sender) { Vorlage.SaveToPDF('vorlage'); }"}})));
+                                      "function Vergleich_OnClick(Sender) { Vorlage.SaveToPDF('vorlage'); }",
+                                      "function Drucken_OnClick(Sender) { Zertifikat.Print(); }"}})));
     return root;
 }
 
@@ -936,6 +938,7 @@ Node certificateProject()
 
 // The learner answers, types their name and saves the certificate under the name the batch
 // answers the save dialog with; the PDF holds the filled-in certificate as the preview shows it.
+// Printing asks for the printer, which the batch answers too.
 TEST_F(PlayerBatchTest, ACertificateWithTheLearnersNameAndPointsIsSavedAsPdf)
 {
     FProject = writeProject(FDir.path(), "Kurs", certificateProject());
@@ -953,7 +956,8 @@ TEST_F(PlayerBatchTest, ACertificateWithTheLearnersNameAndPointsIsSavedAsPdf)
                "CLICK 100 32\r\nTYPE Anna Muster\r\n"
                "SCREENSHOT vorschau\r\n"
                "ANSWER ergebnis/anna\r\nCLICK 70 262\r\n"
-               "CLICK 190 262\r\n");
+               "CLICK 190 262\r\n"
+               "ANSWER Abbrechen\r\nCLICK 310 262\r\nANSWER gedruckt.pdf\r\nCLICK 310 262\r\n");
     QDir(FDir.path()).mkdir("ergebnis");
     const PlayerRun run = runPlayer(FDir.path(), {FProject, "/preview:0", "Batch.ini"});
     ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
@@ -969,6 +973,8 @@ TEST_F(PlayerBatchTest, ACertificateWithTheLearnersNameAndPointsIsSavedAsPdf)
     EXPECT_EQ(page, referencetest::renderPage(expected));
     const QImage preview = shot("vorschau.bmp").copy(20, 60, 300, 160).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(referencetest::differingPixels(page, preview), 0);
+    // The printer dialog: cancelled once, then printing into a file.
+    EXPECT_TRUE(readText(FDir.path() + "/gedruckt.pdf").startsWith("%PDF"));
 
     // Without an answer the save dialog ends the run, naming the dialog.
     writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nCLICK 70 32\r\nCLICK 70 262\r\n");

@@ -7,7 +7,7 @@ Teilnehmer.Text = GetUserData('Demo', 'Name', 'Anna Muster');
 
 function Teilnehmer_OnChange(Sender) {
   SetUserData('Demo', 'Name', Teilnehmer.Text);
-  Vorschau.Preview = true;  // draws the certificate again with the new name
+  Vorschau.Invalidate();  // draws the certificate again with the new name
 }
 
 function Pdf_OnClick(Sender) {
