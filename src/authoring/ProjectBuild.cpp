@@ -6,6 +6,7 @@
 #include "objects/KivProjectTree.h"
 #include "projectfiles/UclBlocks.h"
 #include "common/TTools.h"
+#include "vcl/ObjectText.h"
 #include "vcl/SysUtils.h"
 
 #include <QBuffer>
@@ -21,6 +22,9 @@ namespace {
 
 const QString AssetsFolder = QStringLiteral("assets");
 const QString PackListName = QStringLiteral("pack.list");
+// The headers of glossary files (magic, version 3) and document files (magic, version 1).
+const QByteArray GlossaryFileHeader("KIVGLOS\x03\x00\x00\x00", 11);
+const QByteArray DocumentFileHeader("topdoc\x01\x00\x00\x00", 10);
 
 bool hasSuffix(const QString &Name, const char *Suffix)
 {
@@ -62,6 +66,9 @@ private:
     bool convertNodes(const QString &Index, const QList<TTreeIndexNode> &In, QList<TKivTreeFileNode> &Out);
     void buildLibrary(const QString &RelName);
     void readPackList(const QString &RelName);
+    // A glossary or document in text form: the file the player reads, the header followed by
+    // the component in binary form, beside the source with the given extension.
+    void buildHeadedComponent(const QString &RelName, const QString &OutExt, const QByteArray &Header);
 
     QString FRoot;
     TSourceMessages &FMessages;
@@ -216,6 +223,18 @@ void TBuilder::buildLibrary(const QString &RelName)
         addOutput(ChangeExt(RelName, QStringLiteral(".tpl")), RelName, WriteLibraryFile(library), true);
 }
 
+void TBuilder::buildHeadedComponent(const QString &RelName, const QString &OutExt, const QByteArray &Header)
+{
+    QString text;
+    if (!readText(RelName, text))
+        return;
+    try {
+        addOutput(ChangeExt(RelName, OutExt), RelName, Header + ObjectTextToBinary(text));
+    } catch (const Exception &e) {
+        conversionError(RelName, e);
+    }
+}
+
 void TBuilder::readPackList(const QString &RelName)
 {
     QString text;
@@ -273,6 +292,10 @@ bool TBuilder::Collect()
             buildTree(rel);
         } else if (hasSuffix(rel, ".library")) {
             buildLibrary(rel);
+        } else if (hasSuffix(rel, ".glossary")) {
+            buildHeadedComponent(rel, QStringLiteral(".kgl"), GlossaryFileHeader);
+        } else if (hasSuffix(rel, ".document")) {
+            buildHeadedComponent(rel, QStringLiteral(".tdc"), DocumentFileHeader);
         }
     }
     return FMessages.size() == errorsBefore

@@ -220,10 +220,20 @@ TKivScriptEngine::TKivScriptEngine(QObject *Parent) : QObject(Parent), FJs(std::
     QJSEngine *js = FJs.get();
     FWatchdog = std::make_unique<TScriptWatchdog>([js] { js->setInterrupted(true); });
     installGlobals();
+    // A box or dialog a component shows during a script call waits for the learner, which
+    // does not count against the call's time limit.
+    FPreviousUserWait = TUserWait::SetHook([this](bool Begins) {
+        if (Begins)
+            FUserWaits.push_back(std::make_unique<TPause>());
+        else if (!FUserWaits.empty())
+            FUserWaits.pop_back();
+    });
 }
 
 TKivScriptEngine::~TKivScriptEngine()
 {
+    TUserWait::SetHook(std::move(FPreviousUserWait));
+    FUserWaits.clear();
     FScopes.clear();
     FHelpers = QJSValue();
     FWatchdog.reset();

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TKivScripter;
 class TScriptWatchdog;
@@ -95,4 +96,6 @@ private:
     QJSValue FHelpers;
     QHash<const TKivScripter *, TScope> FScopes;
     bool FArmed = false;
+    std::vector<std::unique_ptr<TPause>> FUserWaits;
+    std::function<void(bool)> FPreviousUserWait;
 };

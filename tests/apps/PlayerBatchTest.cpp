@@ -2,6 +2,7 @@
 // byte are played in the batch screenshot run ("StartFunc=AUTOPLAY") and the pictures it
 // writes are compared with what the project describes.
 #include "platform/HostLink.h"
+#include "reference/ReferenceTestTools.h"
 #include "support/ProjectFiles.h"
 #include "support/TestCourseServer.h"
 #include "support/TestHost.h"
@@ -892,4 +893,102 @@ TEST_F(PlayerBatchTest, APageScriptChangesTextsReactsToAButtonAndNavigates)
     EXPECT_TRUE(twice.contains("control Knopf: TKivButton 150,60,100,25 \"eigenes Skript\"\n")) << qPrintable(twice);
     EXPECT_TRUE(readText(FDir.path() + "/danach.txt").startsWith("page: Zwei (2/2)\n"))
         << qPrintable(readText(FDir.path() + "/danach.txt"));
+}
+
+namespace {
+
+// A certificate document: the learner's name from the page's entry field in a text, the points
+// from a project default in a rich text. With literal texts instead of the placeholders it is
+// the certificate as it must come out.
+QByteArray certificateDocument(const QByteArray &nameText, const QByteArray &pointsRtf)
+{
+    const Comp form = comp("TTopDocForm", "Urkunde")
+                          .set("ClientWidth", 300)
+                          .set("ClientHeight", 160)
+                          .set("Color", Ident{"clWhite"})
+                          .add(comp("TTopDocShape", "Rahmen").bounds(2, 2, 296, 156).set("Pen.Color", Ident{"clNavy"}).set("Pen.Width", 3))
+                          .add(comp("TTopDocText", "Name")
+                                   .bounds(10, 20, 280, 30)
+                                   .set("Alignment", Ident{"taCenter"})
+                                   .set("Font.Height", -20)
+                                   .set("Font.Name", QByteArray("Liberation Sans"))
+                                   .set("Lines.Strings", StringsOf{{nameText}}))
+                          .add(comp("TTopDocRichText", "Punkte").bounds(20, 70, 260, 60).set("RichText", pointsRtf));
+    QByteArray data("topdoc");
+    data += QByteArray("\x01\x00\x00\x00", 4);
+    return data + componentStream(form);
+}
+
+// A quiz page whose right answer sets the points, and a certificate page: an entry field for
+// the learner's name, the certificate's preview at its own size, a button that saves it (the
+// learner chooses the file) and a hidden copy of the expected certificate saved by name.
+Node certificateProject()
+{
+    Node root = projectRoot();
+    root.add(node(page("Page1", "Quiz")
+                      .add(comp("TButton", "Richtig").bounds(20, 20, 100, 25).set("Caption", QByteArray("Richtig")))
+                      .set("KivObject.Scripter.Script.Strings",
+                           StringsOf{{"function Richtig_OnClick(Sender) {", "  SetProjectDefault('Punkte', '17');",
+                                      "  Self.GotoPageName('Urkunde');", "}"}})));
+    root.add(node(page("Page2", "Urkunde")
+                      .add(comp("TEdit", "Teilnehmer").bounds(20, 20, 200, 24))
+                      .add(comp("TKivDoc", "Zertifikat").bounds(20, 60, 300, 160).set("FileName", QByteArray("Urkunde.tdc")).set("Zoom", Ident{"dzDefault"}))
+                      .add(comp("TKivDoc", "Vorlage").bounds(0, 0, 10, 10).set("FileName", QByteArray("Vorlage.tdc")).set("Visible", false))
+                      .add(comp("TButton", "Speichern").bounds(20, 250, 100, 25).set("Caption", QByteArray("Speichern")))
+                      .add(comp("TButton", "Vergleich").bounds(140, 250, 100, 25).set("Caption", QByteArray("Vergleich")))
+                      .add(comp("TButton", "Drucken").bounds(260, 250, 100, 25).set("Caption", QByteArray("Drucken")))
+                      .set("KivObject.Scripter.Script.Strings",
+                           StringsOf{{"function Speichern_OnClick(Sender) { Zertifikat.SaveToPDF(''); }",
+                                      "function Vergleich_OnClick(Sender) { Vorlage.SaveToPDF('vorlage'); }",
+                                      "function Drucken_OnClick(Sender) { Zertifikat.Print(); }"}})));
+    return root;
+}
+
+} // namespace
+
+// The learner answers, types their name and saves the certificate under the name the batch
+// answers the save dialog with; the PDF holds the filled-in certificate as the preview shows it.
+// Printing asks for the printer, which the batch answers too.
+TEST_F(PlayerBatchTest, ACertificateWithTheLearnersNameAndPointsIsSavedAsPdf)
+{
+    FProject = writeProject(FDir.path(), "Kurs", certificateProject());
+    const QByteArray rtfHead = "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Sans;}}\\f0\\fs24 Erreichte Punkte:\\b";
+    QFile urkunde(FDir.path() + "/Urkunde.tdc");
+    QFile vorlage(FDir.path() + "/Vorlage.tdc");
+    ASSERT_TRUE(urkunde.open(QIODevice::WriteOnly) && vorlage.open(QIODevice::WriteOnly));
+    urkunde.write(certificateDocument("f\xFCr {=Teilnehmer.Text}", rtfHead + "\\{=PROJECTDEFAULT.Punkte\\}\\b0\\par}"));
+    vorlage.write(certificateDocument("f\xFCr Anna Muster", rtfHead + " 17\\b0\\par}"));
+    urkunde.close();
+    vorlage.close();
+
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\n"
+               "CLICK 70 32\r\n"
+               "CLICK 100 32\r\nTYPE Anna Muster\r\n"
+               "SCREENSHOT vorschau\r\n"
+               "ANSWER ergebnis/anna\r\nCLICK 70 262\r\n"
+               "CLICK 190 262\r\n"
+               "ANSWER Abbrechen\r\nCLICK 310 262\r\nANSWER gedruckt.pdf\r\nCLICK 310 262\r\n");
+    QDir(FDir.path()).mkdir("ergebnis");
+    const PlayerRun run = runPlayer(FDir.path(), {FProject, "/preview:0", "Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    EXPECT_TRUE(run.Err.isEmpty()) << qPrintable(run.Err);
+
+    const QString saved = FDir.path() + "/ergebnis/anna.pdf";
+    const QString expected = FDir.path() + "/vorlage.pdf";
+    ASSERT_TRUE(QFile::exists(saved));
+    ASSERT_TRUE(QFile::exists(expected));
+    referencetest::ExpectQpdfClean(saved);
+    const QImage page = referencetest::renderPage(saved);
+    ASSERT_EQ(page.size(), QSize(300, 160));
+    EXPECT_EQ(page, referencetest::renderPage(expected));
+    const QImage preview = shot("vorschau.bmp").copy(20, 60, 300, 160).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(referencetest::differingPixels(page, preview), 0);
+    // The printer dialog: cancelled once, then printing into a file.
+    EXPECT_TRUE(readText(FDir.path() + "/gedruckt.pdf").startsWith("%PDF"));
+
+    // Without an answer the save dialog ends the run, naming the dialog.
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nCLICK 70 32\r\nCLICK 70 262\r\n");
+    const PlayerRun unanswered = runPlayer(FDir.path(), {FProject, "/preview:0", "Batch.ini"});
+    EXPECT_NE(unanswered.ExitCode, 0);
+    EXPECT_TRUE(unanswered.Err.contains("Zeile 4: Dateiauswahl ohne Antwort: Als PDF speichern")) << qPrintable(unanswered.Err);
 }

@@ -6,6 +6,8 @@
 #include "shell/KivProject.h"
 #include "learner/KivRosAdmin.h"
 #include "pages/KivContainer.h"
+#include "reference/KivDoc.h"
+#include "reference/ReferenceTestTools.h"
 #include "controls/KivEditText.h"
 #include "projectfiles/KivStream.h"
 #include "text/LinkCommands.h"
@@ -220,6 +222,33 @@ TEST_F(ScriptTest, PrintTextPrintsOneJob)
     run(QStringLiteral("PrintText('Kopf', 'Erste Zeile\\r\\nZweite Zeile')"));
     EXPECT_TRUE(FBoxes.Boxes().isEmpty());
     EXPECT_TRUE(kivtest::readAll(pdf).startsWith("%PDF"));
+}
+
+// A document component prints and saves through its script names; where to print and where
+// to save is asked when the script gives no file name.
+TEST_F(ScriptTest, DocumentsPrintAndSaveAsPdf)
+{
+    QTemporaryDir folder;
+    const QString docFile = folder.filePath(QStringLiteral("Urkunde.tdc"));
+    ASSERT_TRUE(kiv::WriteFileData(docFile, referencetest::documentFile(QStringLiteral(
+                                                "object F: TTopDocForm\n  ClientWidth = 90\n  ClientHeight = 40\nend\n"))));
+    startPage(QString());
+    auto *doc = new TKivDoc(FPage);
+    doc->SetName(QStringLiteral("Urkunde"));
+    doc->SetFileName(docFile);
+
+    EXPECT_EQ(run(QStringLiteral("return Urkunde.SaveToPDF('%1')").arg(folder.filePath(QStringLiteral("benannt")))), true);
+    FBoxes.AnswerFile(folder.filePath(QStringLiteral("gefragt.pdf")));
+    EXPECT_EQ(run(QStringLiteral("return Urkunde.SaveToPDF()")), true);
+    FBoxes.AnswerFile(folder.filePath(QStringLiteral("gedruckt.pdf")));
+    EXPECT_EQ(run(QStringLiteral("return Urkunde.Print()")), true);
+    FBoxes.AnswerFile(QString()); // the printer dialog cancelled
+    EXPECT_EQ(run(QStringLiteral("return Urkunde.Print()")), false);
+    for (const char *name : {"benannt.pdf", "gefragt.pdf", "gedruckt.pdf"})
+        EXPECT_TRUE(kivtest::readAll(folder.filePath(QString::fromLatin1(name))).startsWith("%PDF")) << name;
+    EXPECT_EQ(FBoxes.PrintRequests().size(), 2);
+    EXPECT_EQ(run(QStringLiteral("Urkunde.Zoom = dzFitWidth; return Urkunde.Zoom")).toInt(), int(dzFitWidth));
+    EXPECT_TRUE(FBoxes.Boxes().isEmpty()) << FBoxes.Texts().join(u'\n').toStdString();
 }
 
 TEST_F(ScriptTest, ExitProgramAsksThePlayerToEnd)

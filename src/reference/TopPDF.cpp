@@ -1,0 +1,344 @@
+#include "reference/TopPDF.h"
+
+#include "common/TTools.h"
+#include "vcl/Graphics.h"
+#include "vcl/SysUtils.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QPainter>
+
+#include <zlib.h>
+
+using namespace kiv;
+
+namespace {
+
+const char *const FontNames[] = {
+    "Helvetica",   "Helvetica-Bold",   "Helvetica-Oblique",   "Helvetica-BoldOblique",
+    "Courier",     "Courier-Bold",     "Courier-Oblique",     "Courier-BoldOblique",
+    "Times-Roman", "Times-Bold",       "Times-Italic",        "Times-BoldItalic",
+    "Symbol",      "ZapfDingbats"};
+constexpr int FontCount = int(std::size(FontNames));
+
+// Fixed object numbers; the pictures follow the resources.
+constexpr int InfoObject = 1;
+constexpr int ContentObject = 2;
+constexpr int LengthObject = 3;
+constexpr int OutlinesObject = 4;
+constexpr int FirstFontObject = 5;
+constexpr int PagesObject = FirstFontObject + FontCount; // 19
+constexpr int ResourcesObject = PagesObject + 1;         // 20
+
+QByteArray num(qint64 value)
+{
+    return QByteArray::number(value);
+}
+
+QByteArray ref(int object)
+{
+    return num(object) + " 0 R";
+}
+
+} // namespace
+
+namespace pdf {
+
+QByteArray TextString(const QString &text)
+{
+    bool ascii = true;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() >= 0x20 && c.unicode() < 0x7F;
+    if (!ascii) {
+        // Non-ASCII (or control) characters: PDF's own single-byte encoding is not
+        // Windows-1252, so such texts go as UTF-16 with a byte-order mark.
+        QByteArray hex("<FEFF");
+        for (QChar c : text)
+            hex += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+        return hex + '>';
+    }
+    QByteArray literal("(");
+    for (QChar c : text) {
+        const char ch = char(c.unicode());
+        if (ch == '\\' || ch == '(' || ch == ')')
+            literal += '\\';
+        literal += ch;
+    }
+    return literal + ')';
+}
+
+QByteArray RgbRows(const QImage &picture)
+{
+    QImage image = picture;
+    if (image.hasAlphaChannel()) {
+        // See-through parts show the white of the paper.
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = flat;
+    }
+    image = image.convertToFormat(QImage::Format_RGB888);
+    const qsizetype rowBytes = qsizetype(image.width()) * 3;
+    QByteArray rows;
+    rows.reserve(rowBytes * image.height());
+    for (int y = 0; y < image.height(); ++y)
+        rows.append(reinterpret_cast<const char *>(image.constScanLine(y)), rowBytes);
+    return rows;
+}
+
+QByteArray Deflate(const QByteArray &data)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    QByteArray packed(qsizetype(size), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef *>(packed.data()), &size,
+                  reinterpret_cast<const Bytef *>(data.constData()), uLong(data.size()),
+                  Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw EInOutError(QStringLiteral("Daten können nicht komprimiert werden"));
+    packed.truncate(qsizetype(size));
+    return packed;
+}
+
+} // namespace pdf
+
+TPrintPDF::TPrintPDF(TComponent *AOwner) : TComponent(AOwner) {}
+
+TPrintPDF::~TPrintPDF()
+{
+    RemovePictureFiles();
+}
+
+void TPrintPDF::WriteLine(const QByteArray &line)
+{
+    FOutput += line;
+    FOutput += "\r\n";
+}
+
+void TPrintPDF::WriteObjectLine(const QByteArray &line)
+{
+    FObject += line;
+    FObject += "\r\n";
+}
+
+void TPrintPDF::BeginObject(int number)
+{
+    FObject.clear();
+    WriteObjectLine(num(number) + " 0 obj");
+}
+
+// Appends the object to the file; the new size is where the next object (or the table) begins.
+void TPrintPDF::EndObject()
+{
+    WriteObjectLine("endobj");
+    FOutput += FObject;
+    FObject.clear();
+    FOffsets.append(FOutput.size());
+    ++FObjectCount;
+}
+
+void TPrintPDF::RemovePictureFiles()
+{
+    for (const QString &name : std::as_const(FPictureFiles))
+        QFile::remove(name);
+    FPictureFiles.clear();
+}
+
+void TPrintPDF::BeginDoc()
+{
+    RemovePictureFiles();
+    FOutput.clear();
+    FObject.clear();
+    FContent.clear();
+    FOffsets.clear();
+    FObjectCount = 0;
+    FPageNumber = 1;
+
+    WriteLine("%PDF-1.4");
+    FOffsets.append(FOutput.size());
+
+    BeginObject(InfoObject);
+    WriteObjectLine("<<");
+    WriteObjectLine("/Producer " + pdf::TextString(FProducer));
+    WriteObjectLine("/Author " + pdf::TextString(FAuthor));
+    WriteObjectLine("/CreationDate (D:"
+                    + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1()
+                    + ")");
+    WriteObjectLine("/Creator " + pdf::TextString(FCreator));
+    WriteObjectLine("/Keywords " + pdf::TextString(FKeywords));
+    WriteObjectLine("/Subject " + pdf::TextString(FSubject));
+    WriteObjectLine("/Title " + pdf::TextString(FTitle));
+    WriteObjectLine("/ModDate ()");
+    WriteObjectLine(">>");
+    EndObject();
+
+    // The page content stays open until EndDoc; its length goes into its own object.
+    BeginObject(ContentObject);
+    WriteObjectLine("<< /Length " + ref(LengthObject));
+    if (FCompress)
+        WriteObjectLine("/Filter [/FlateDecode]");
+    WriteObjectLine(" >>");
+    WriteObjectLine("stream");
+}
+
+void TPrintPDF::DrawBitmap(int x, int y, TBitmap *bitmap)
+{
+    if (bitmap)
+        DrawBitmap(x, y, bitmap->Image());
+}
+
+void TPrintPDF::DrawBitmap(int x, int y, const QImage &picture)
+{
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
+        return;
+    const int n = int(FPictureFiles.size()) + 1;
+    const int width = picture.width();
+    const int height = picture.height();
+    FContent += "q\r\n";
+    FContent += num(width) + " 0 0 " + num(height) + " " + num(x) + " "
+                + num(qint64(FPageHeight) - y - height) + " cm\r\n";
+    FContent += "/Im" + num(n) + " Do\r\n";
+    FContent += "Q\r\n";
+
+    QByteArray data = pdf::RgbRows(picture);
+    if (FCompress)
+        data = pdf::Deflate(data);
+    QByteArray body;
+    auto line = [&body](const QByteArray &text) { body += text + "\r\n"; };
+    line("<< /Type /XObject");
+    line("/Subtype /Image");
+    line("/Width " + num(width));
+    line("/Height " + num(height));
+    line("/ColorSpace /DeviceRGB");
+    line("/BitsPerComponent 8");
+    line("/Length " + num(data.size()));
+    line("/Name /Im" + num(n));
+    if (FCompress)
+        line("/Filter [/FlateDecode]");
+    line(">>");
+    line("stream");
+    body += data;
+
+    // A unique name of its own, never a fixed one another user could have put there.
+    const QString name = TempFileName(QStringLiteral("~tmpim%1-").arg(n));
+    QString reason;
+    if (name.isEmpty() || !WriteFileData(name, body, &reason)) {
+        if (!name.isEmpty())
+            QFile::remove(name);
+        throw EInOutError(QStringLiteral("Temporäre Datei für Bild %1 kann nicht geschrieben werden. %2")
+                              .arg(n).arg(reason));
+    }
+    FPictureFiles.append(name);
+}
+
+void TPrintPDF::EndDoc()
+{
+    struct Cleanup
+    {
+        TPrintPDF *Self;
+        ~Cleanup() { Self->RemovePictureFiles(); }
+    } cleanup{this};
+    if (FOffsets.isEmpty())
+        throw EInvalidOperation(QStringLiteral("PDF-Ausgabe ohne BeginDoc beendet"));
+
+    const int pictureCount = int(FPictureFiles.size());
+    const QByteArray content = FCompress ? pdf::Deflate(FContent) : FContent;
+    // The end-of-line before "endstream" is not part of the data (its length says where the
+    // data ends), but readers expect it.
+    FObject += content;
+    FObject += "\r\nendstream\r\n";
+    EndObject();
+
+    BeginObject(LengthObject);
+    WriteObjectLine(num(content.size()));
+    EndObject();
+
+    BeginObject(OutlinesObject);
+    WriteObjectLine("<< /Type /Outlines");
+    WriteObjectLine("/Count 0");
+    WriteObjectLine(">>");
+    EndObject();
+
+    for (int k = 0; k < FontCount; ++k) {
+        BeginObject(FirstFontObject + k);
+        WriteObjectLine("<< /Type /Font");
+        WriteObjectLine("/Subtype /Type1");
+        WriteObjectLine("/Name /F" + num(k + 1));
+        WriteObjectLine(QByteArray("/BaseFont /") + FontNames[k]);
+        WriteObjectLine("/Encoding /WinAnsiEncoding");
+        WriteObjectLine(">>");
+        EndObject();
+    }
+
+    const int pageObject = ResourcesObject + pictureCount + 1;
+    const int catalogObject = pageObject + 1;
+
+    BeginObject(PagesObject);
+    WriteObjectLine("<< /Type /Pages");
+    WriteObjectLine("/Kids [");
+    WriteObjectLine(ref(pageObject));
+    WriteObjectLine("]");
+    WriteObjectLine("/Count " + num(FPageNumber));
+    WriteObjectLine(">>");
+    EndObject();
+
+    BeginObject(ResourcesObject);
+    WriteObjectLine("<< /ProcSet [ /PDF /Text /ImageC]");
+    WriteObjectLine("/XObject << ");
+    for (int i = 1; i <= pictureCount; ++i)
+        WriteObjectLine("/Im" + num(i) + " " + ref(ResourcesObject + i));
+    WriteObjectLine(">>");
+    WriteObjectLine("/Font << ");
+    for (int k = 0; k < FontCount; ++k)
+        WriteObjectLine("/F" + num(k + 1) + " " + ref(FirstFontObject + k) + " ");
+    WriteObjectLine(">>");
+    WriteObjectLine(">>");
+    EndObject();
+
+    for (int i = 1; i <= pictureCount; ++i) {
+        const QByteArray body = ReadFileData(FPictureFiles[i - 1]);
+        if (body.isEmpty())
+            throw EInOutError(QStringLiteral("Temporäre Datei für Bild %1 kann nicht gelesen werden").arg(i));
+        BeginObject(ResourcesObject + i);
+        FObject += body;
+        FObject += "\r\nendstream\r\n";
+        EndObject();
+    }
+
+    BeginObject(pageObject);
+    WriteObjectLine("<< /Type /Page");
+    WriteObjectLine("/Parent " + ref(PagesObject));
+    WriteObjectLine("/MediaBox [ 0 0 " + num(FPageWidth) + " " + num(FPageHeight) + "]");
+    WriteObjectLine("/Contents " + ref(ContentObject));
+    WriteObjectLine("/Resources " + ref(ResourcesObject));
+    WriteObjectLine(">>");
+    EndObject();
+
+    BeginObject(catalogObject);
+    WriteObjectLine("<< /Type /Catalog");
+    WriteObjectLine("/Pages " + ref(PagesObject));
+    WriteObjectLine("/Outlines " + ref(OutlinesObject));
+    WriteObjectLine(">>");
+    EndObject();
+
+    const int objects = FObjectCount;
+    WriteLine("xref");
+    WriteLine("0 " + num(objects + 1));
+    WriteLine("0000000000 65535 f");
+    for (int i = 0; i < objects; ++i)
+        WriteLine(num(FOffsets[i]).rightJustified(10, '0') + " 00000 n");
+    WriteLine("trailer");
+    WriteLine("<< /Size " + num(objects + 1));
+    WriteLine("/Root " + ref(catalogObject));
+    WriteLine("/Info " + ref(InfoObject));
+    WriteLine(">>");
+    WriteLine("startxref");
+    WriteLine(num(FOffsets[objects]));
+    WriteLine("%%EOF");
+
+    QString reason;
+    if (!WriteFileData(FFileName, FOutput, &reason))
+        throw EFCreateError(QStringLiteral("Datei %1 kann nicht erstellt werden. %2").arg(FFileName, reason));
+}
+
+KIV_REGISTER_CLASSES(TPrintPDF)
