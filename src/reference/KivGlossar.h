@@ -3,8 +3,7 @@
 // ordinary page controls into a glossary browser: lists of the contents, the index and the
 // search hits, an index filter field, a search field with its button, and two text controls
 // for the chosen entry's title and HTML, whose links to other entries ("Glossar:n") show those
-// entries. The lists are taken by their common base, so plain list boxes and the tutorial's
-// own lists serve alike.
+// entries.
 #include "reference/KivGlossarTypes.h"
 
 // KivEditText.h needs the shape class complete.
@@ -13,6 +12,7 @@
 #include "controls/KivButton.h"
 #include "controls/KivEditText.h"
 #include "controls/TopControls.h"
+#include "controls/KivListBox.h"
 #include "vcl/StdLists.h"
 #include "objects/KivObjects.h"
 #include "text/KivLabel.h"
@@ -25,12 +25,12 @@ class TKivGlossar : public TTopComponentControl, public IKivObjectHolder
     Q_PROPERTY(TKivObject *KivObject READ GetKivObject)
     Q_PROPERTY(QString FileName READ FileName WRITE SetFileName)
     Q_PROPERTY(KivGlossarTypes::TKivGlossarOptions Options READ Options WRITE SetOptions)
-    Q_PROPERTY(TCustomListBox *ContentListControl READ ContentListControl WRITE SetContentListControl)
+    Q_PROPERTY(TKivListbox *ContentListControl READ ContentListControl WRITE SetContentListControl)
     Q_PROPERTY(TKivEditText *IndexEditControl READ IndexEditControl WRITE SetIndexEditControl)
-    Q_PROPERTY(TCustomListBox *IndexListControl READ IndexListControl WRITE SetIndexListControl)
+    Q_PROPERTY(TKivListbox *IndexListControl READ IndexListControl WRITE SetIndexListControl)
     Q_PROPERTY(TKivEditText *SearchEditControl READ SearchEditControl WRITE SetSearchEditControl)
     Q_PROPERTY(TKivButton *SearchButtonControl READ SearchButtonControl WRITE SetSearchButtonControl)
-    Q_PROPERTY(TCustomListBox *SearchListControl READ SearchListControl WRITE SetSearchListControl)
+    Q_PROPERTY(TKivListbox *SearchListControl READ SearchListControl WRITE SetSearchListControl)
     Q_PROPERTY(TKivText *HtmlTitleControl READ HtmlTitleControl WRITE SetHtmlTitleControl)
     Q_PROPERTY(TKivText *HtmlControl READ HtmlControl WRITE SetHtmlControl)
     Q_CLASSINFO("default:Options", "[tgoDesignDefaults]")
@@ -45,12 +45,12 @@ public:
     void SetFileName(const QString &Value);
     TKivGlossarOptions Options() const { return FOptions; }
     void SetOptions(TKivGlossarOptions Value) { FOptions = Value; }
-    TCustomListBox *ContentListControl() const { return FContentList; }
-    void SetContentListControl(TCustomListBox *Value) { FContentList = Value; }
-    TCustomListBox *IndexListControl() const { return FIndexList; }
-    void SetIndexListControl(TCustomListBox *Value) { FIndexList = Value; }
-    TCustomListBox *SearchListControl() const { return FSearchList; }
-    void SetSearchListControl(TCustomListBox *Value) { FSearchList = Value; }
+    TKivListbox *ContentListControl() const { return FContentList; }
+    void SetContentListControl(TKivListbox *Value) { FContentList = Value; }
+    TKivListbox *IndexListControl() const { return FIndexList; }
+    void SetIndexListControl(TKivListbox *Value) { FIndexList = Value; }
+    TKivListbox *SearchListControl() const { return FSearchList; }
+    void SetSearchListControl(TKivListbox *Value) { FSearchList = Value; }
     TKivEditText *IndexEditControl() const { return FIndexEdit; }
     void SetIndexEditControl(TKivEditText *Value) { FIndexEdit = Value; }
     TKivEditText *SearchEditControl() const { return FSearchEdit; }
@@ -84,9 +84,9 @@ private:
     void ShowSelected(TCustomListBox *List);
     void FillIndex();
 
-    QPointer<TCustomListBox> FContentList;
-    QPointer<TCustomListBox> FIndexList;
-    QPointer<TCustomListBox> FSearchList;
+    QPointer<TKivListbox> FContentList;
+    QPointer<TKivListbox> FIndexList;
+    QPointer<TKivListbox> FSearchList;
     QPointer<TKivEditText> FIndexEdit;
     QPointer<TKivEditText> FSearchEdit;
     QPointer<TKivButton> FSearchButton;

@@ -1,6 +1,7 @@
 // The glossary browser: loading wires the page controls, links between entries show them, and a
 // missing file is reported.
 #include "reference/KivGlossar.h"
+#include "controls/KivListBox.h"
 
 #include "ReferenceTestTools.h"
 
@@ -82,7 +83,7 @@ TEST_F(KivGlossarTest, ListsBrowseTheGlossary)
     const QString items = item(12, QStringLiteral("Vertrag"), QStringLiteral("Abkommen"), QStringLiteral("<p>Regelt.</p>"))
                           + item(13, QStringLiteral("Server"), QString(), QStringLiteral("<p>Rechner im Netz.</p>"));
     ASSERT_TRUE(kiv::WriteFileData(FFile, glossaryFile(3, items, QStringLiteral("'1'\n'0 1'"))));
-    TListBox contents, index, hits;
+    TKivListbox contents, index, hits;
     TKivEditText filter;
     TKivButton search;
     FGlossar.SetContentListControl(&contents);
@@ -103,7 +104,7 @@ TEST_F(KivGlossarTest, ListsBrowseTheGlossary)
     search.Click();
     EXPECT_EQ(hits.Items()->Text(), QStringLiteral("Server\r\n"));
 
-    const std::pair<TListBox *, int> clicks[] = {{&contents, 1}, {&index, 0}, {&hits, 0}};
+    const std::pair<TKivListbox *, int> clicks[] = {{&contents, 1}, {&index, 0}, {&hits, 0}};
     const QString shown[] = {QStringLiteral("Vertrag"), QStringLiteral("Server"), QStringLiteral("Server")};
     for (int i = 0; i < 3; ++i) {
         FTitle.SetText(QString());
