@@ -107,6 +107,15 @@ TPersistent *TKivDragMover::GetOwner() const
     return FDrag;
 }
 
+void TKivDragMover::Assign(TPersistent *Source)
+{
+    if (Source && Source->metaObject() == metaObject()) {
+        CopyAllProperties(Source, this);
+        return;
+    }
+    TPersistent::Assign(Source);
+}
+
 TControl *TKivDragMover::Control() const
 {
     return FDrag ? FDrag->Control() : nullptr;

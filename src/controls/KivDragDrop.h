@@ -78,6 +78,8 @@ class TKivDragMover : public TPersistent
 public:
     explicit TKivDragMover(TKivDrag *Owner = nullptr);
     TPersistent *GetOwner() const override;
+    // From a mover of the same kind: its settings.
+    void Assign(TPersistent *Source) override;
 
     // Before a drag may begin (the button went down, or a value is about to be set).
     virtual void Prepare() {}
@@ -253,7 +255,7 @@ class TKivDrag : public TTopComponentControl, public IKivExerciseItem, public IK
     Q_PROPERTY(TWinControl *MoveParent READ MoveParent WRITE SetMoveParent)
     Q_PROPERTY(KivDragDropTypes::TKivDragMoveMode MoveMode READ MoveMode WRITE SetMoveMode)
     Q_CLASSINFO("default:MoveMode", "tdmMoveControl")
-    Q_PROPERTY(TKivDragMover *Mover READ Mover)
+    Q_PROPERTY(TKivDragMover *Mover READ Mover WRITE SetMover)
 public:
     // Below this distance from the press point (in both directions) a move is no drag yet.
     static constexpr int DragThreshold = 5;
@@ -279,6 +281,8 @@ public:
     // A new mode replaces the mover (its settings are lost).
     void SetMoveMode(TKivDragMoveMode Value);
     TKivDragMover *Mover() const { return FMover; }
+    // Copies the settings of a mover of the same kind.
+    void SetMover(TKivDragMover *Value) { FMover->Assign(Value); }
 
     bool Pressed() const { return FPressed; }
     bool Dragging() const { return FDragging; }

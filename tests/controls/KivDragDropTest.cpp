@@ -3,6 +3,7 @@
 // the window, and the value each drag reports.
 #include "controls/KivDragDrop.h"
 #include "controls/KivPanel.h"
+#include "projectfiles/KivStream.h"
 
 #include "vcl/FormTestSupport.h"
 #include "vcl/GraphicsColors.h"
@@ -374,4 +375,31 @@ TEST(DragDrop, ControlsThatGoAwayAreForgotten)
     delete field;
     EXPECT_EQ(drop->Control(), nullptr);
     EXPECT_EQ(page.drag->DropFor(Bounds(0, 0, 400, 300)), nullptr);
+}
+
+TEST(DragDrop, AStreamedDragKeepsItsMoverAndItsSettings)
+{
+    TComponent owner;
+    auto *card = new TKivPanel(&owner);
+    card->SetName(QStringLiteral("Karte"));
+    auto *drag = new TKivDrag(&owner);
+    drag->SetName(QStringLiteral("Linie"));
+    drag->SetParent(card);
+    drag->SetMoveMode(tdmMoveLine);
+    auto *line = static_cast<TKivDragMoveLine *>(drag->Mover());
+    line->SetLineType(dltHorVer);
+    line->SetArrows(dlaBoth);
+    line->Pen()->SetColor(clRed);
+
+    TComponent *copy = nullptr;
+    ASSERT_TRUE(CloneComponent(card, copy, nullptr)) << ComponentToText(card, true).toStdString();
+    std::unique_ptr<TComponent> keep(copy);
+    auto *copied = qobject_cast<TKivDrag *>(copy->FindComponent(QStringLiteral("Linie")));
+    ASSERT_NE(copied, nullptr) << ComponentToText(card, true).toStdString();
+    auto *copiedLine = qobject_cast<TKivDragMoveLine *>(copied->Mover());
+    ASSERT_NE(copiedLine, nullptr);
+    EXPECT_EQ(copiedLine->LineType(), dltHorVer);
+    EXPECT_EQ(copiedLine->Arrows(), dlaBoth);
+    EXPECT_EQ(copiedLine->Pen()->Color(), clRed);
+    EXPECT_EQ(copiedLine->Pen()->Width(), 2);
 }
