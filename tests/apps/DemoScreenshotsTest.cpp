@@ -381,11 +381,16 @@ TEST(DemoScreenshots, TheDoubleClickExerciseWaitsForTheRightClick)
 // Screenshots along the way show no focus mark.
 TEST(DemoScreenshots, TheKeyboardAloneReachesTheEndOfTheDemo)
 {
+    // From the keyboard page on, one Right per page up to the last one.
+    const QStringList pages = demoPages();
+    const qsizetype pagesAfterKeyboard = pages.size() - 1 - pages.indexOf(QStringLiteral("Tastatur"));
+    ASSERT_GE(pagesAfterKeyboard, 1);
     QTemporaryDir dir;
     const QString error = playProject(QStringLiteral(KIV_DEMO_BUILT), dir,
                                       QStringLiteral("FAST\r\nPAGE Tasten\r\nDUMP start.txt\r\nKEY Tab\r\nKEY Return\r\nDUMP antwort.txt\r\n"
                                                      "PAGE Skripte\r\nKEY BildAb\r\nDUMP tastatur.txt\r\nKEY Tab\r\nKEY Space\r\nKEY Umsch+Tab\r\n"
-                                                     "DUMP gewaehlt.txt\r\nSCREENSHOT gewaehlt.bmp\r\nKEY Right\r\nDUMP ende.txt\r\n"));
+                                                     "DUMP gewaehlt.txt\r\nSCREENSHOT gewaehlt.bmp\r\n")
+                                          + QStringLiteral("KEY Right\r\n").repeated(pagesAfterKeyboard) + QStringLiteral("DUMP ende.txt\r\n"));
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     const auto dump = [&](const char *Name) { return QString::fromUtf8(kivtest::readAll(dir.filePath(QString::fromLatin1(Name)))); };
 
