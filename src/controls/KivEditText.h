@@ -9,11 +9,10 @@
 #include "controls/ControlServices.h"
 #include "objects/KivActions.h"
 #include "objects/KivObjects.h"
+#include "vcl/ExtCtrls.h"
 #include "vcl/StdEdits.h"
 
 #include <QPointer>
-
-class TShape;
 
 // A multi-line edit field that can let the page show through behind its text.
 class TTransMemo : public TCustomMemo

@@ -98,9 +98,42 @@ const char *const helpersSource = R"JS(
         configurable: true, enumerable: false, writable: true,
         value: function () { if (fn.IsObject(this)) fn.Free(this); }
     });
+    // Colours, cursors and the framework's other integer types arrive as wrapped values: they
+    // compute, compare and print as the numbers they are.
+    var variants = Object.getPrototypeOf(fn.SampleIntegerValue());
+    var valueOf = variants.valueOf, toString = variants.toString;
+    variants.valueOf = function () { var n = fn.IntegerValue(this); return n === undefined ? valueOf.call(this) : n; };
+    variants.toString = function () { var n = fn.IntegerValue(this); return n === undefined ? toString.call(this) : String(n); };
+    fn.MethodNames().forEach(function (name) {
+        Object.defineProperty(Object.prototype, name, {
+            configurable: true, enumerable: false, writable: true,
+            value: function () { return fn.CallMethod(this, name, Array.prototype.slice.call(arguments)); }
+        });
+    });
     return { unitObject: unitObject, scopeObject: scopeObject };
 })
 )JS";
+
+// The file name the helpers run under, so errors raised inside them are told apart.
+const char *const helpersFileName = "kivhelpers";
+
+// The script line an error belongs to: where it was raised, or, when a helper raised it on
+// the script's behalf (a method called on an object that lacks it), the line of the script
+// that called the helper. Stack frames read "function@file:line".
+int scriptLineOf(const QJSValue &Error)
+{
+    const QString helpers = QString::fromLatin1(helpersFileName);
+    // The engine reports file names as URLs ("file:kivhelpers").
+    if (!Error.property(QStringLiteral("fileName")).toString().endsWith(helpers))
+        return Error.property(QStringLiteral("lineNumber")).toInt();
+    static const QRegularExpression frame(QStringLiteral("@(.*):(\\d+)$"));
+    for (const QString &line : Error.property(QStringLiteral("stack")).toString().split(u'\n')) {
+        const QRegularExpressionMatch m = frame.match(line);
+        if (m.hasMatch() && !m.captured(1).endsWith(helpers))
+            return m.captured(2).toInt();
+    }
+    return 0;
+}
 
 // Constants that come from no enumeration of a registered class.
 void addFixedConstants(QJSValue &Global)
@@ -205,7 +238,7 @@ void TKivScriptEngine::installGlobals()
     QJSValue self = Wrap(this);
     for (const char *name : {"Unit", "UsedUnits", "Component"})
         bridge.setProperty(QString::fromLatin1(name), self.property(QString::fromLatin1(name)));
-    FHelpers = FJs->evaluate(QString::fromUtf8(helpersSource)).call({bridge});
+    FHelpers = FJs->evaluate(QString::fromUtf8(helpersSource), QString::fromLatin1(helpersFileName)).call({bridge});
     global.setProperty(QStringLiteral("__kivFunctions"), bridge.property(QStringLiteral("Functions")));
     for (const QString &name : TKivScriptFunctions::FunctionNames())
         global.setProperty(name, FJs->evaluate(QStringLiteral("(function () { return __kivFunctions.%1.apply(__kivFunctions, arguments); })").arg(name)));
@@ -250,7 +283,7 @@ QJSValue TKivScriptEngine::ToScript(const QVariant &Value)
 
 void TKivScriptEngine::ReportError(const QString &ScriptName, const QJSValue &Error)
 {
-    const int line = Error.property(QStringLiteral("lineNumber")).toInt();
+    const int line = scriptLineOf(Error);
     QString text = QStringLiteral("Fehler im Skript \"%1\"").arg(ScriptName);
     if (line > 0)
         text += QStringLiteral(", Zeile %1").arg(line);

@@ -1,6 +1,7 @@
 #include "script/ScriptFunctions.h"
 
 #include "script/ScriptEngine.h"
+#include "script/ScriptMethods.h"
 #include "learner/KivRosAdmin.h"
 #include "pages/KivContainer.h"
 #include "pages/KivFrame.h"
@@ -11,6 +12,7 @@
 #include "common/StartState.h"
 #include "common/TTools.h"
 #include "vcl/Dialogs.h"
+#include "vcl/Graphics.h"
 #include "vcl/SysUtils.h"
 #include "vcl/TypInfo.h"
 
@@ -278,4 +280,39 @@ QObject *TKivScriptFunctions::CreateInstance(const QString &ClassName, QObject *
     TPersistent *instance = ::CreateInstance(cls, qobject_cast<TComponent *>(Owner));
     QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
     return instance;
+}
+
+QStringList TKivScriptFunctions::MethodNames() const
+{
+    return ScriptMethodNames();
+}
+
+QJSValue TKivScriptFunctions::CallMethod(const QJSValue &Self, const QString &Name, const QJSValue &Args)
+{
+    QJSEngine &js = TKivScriptEngine::Instance().Js();
+    QObject *object = Self.toQObject();
+    const TScriptMethod method = FindScriptMethod(object, Name);
+    if (!method) {
+        js.throwError(QJSValue::TypeError,
+                      object ? QStringLiteral("%1 kennt die Methode %2 nicht").arg(QString::fromLatin1(object->metaObject()->className()), Name)
+                             : QStringLiteral("%1 ist nur eine Methode von Objekten").arg(Name));
+        return QJSValue(QJSValue::UndefinedValue);
+    }
+    QJSValueList args;
+    const int count = Args.property(QStringLiteral("length")).toInt();
+    for (int i = 0; i < count; ++i)
+        args << Args.property(quint32(i));
+    return method(js, object, args);
+}
+
+QJSValue TKivScriptFunctions::IntegerValue(const QVariant &Value) const
+{
+    if (!IsIntegerType(Value.metaType()))
+        return QJSValue(QJSValue::UndefinedValue);
+    return QJSValue(int(*static_cast<const qint32 *>(Value.constData())));
+}
+
+QVariant TKivScriptFunctions::SampleIntegerValue() const
+{
+    return QVariant::fromValue(TColor(0));
 }

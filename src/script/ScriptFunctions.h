@@ -74,4 +74,12 @@ public:
     Q_INVOKABLE void Free(QObject *Object);
     // A new instance of a registered class (Owner may be null).
     Q_INVOKABLE QObject *CreateInstance(const QString &ClassName, QObject *Owner);
+    // The methods every object offers beyond its invokables (see ScriptMethods.h): their
+    // names, and a call of one on Self with the script's arguments (an array).
+    Q_INVOKABLE QStringList MethodNames() const;
+    // The number inside a value of one of the framework's integer types (a colour, a cursor),
+    // undefined for other values; and one such value, for the helpers to reach their kind.
+    Q_INVOKABLE QJSValue IntegerValue(const QVariant &Value) const;
+    Q_INVOKABLE QVariant SampleIntegerValue() const;
+    Q_INVOKABLE QJSValue CallMethod(const QJSValue &Self, const QString &Name, const QJSValue &Args);
 };

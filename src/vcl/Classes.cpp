@@ -47,6 +47,31 @@ QHash<int, bool> &integerTypes()
 void RegisterIntegerType(QMetaType type)
 {
     integerTypes().insert(type.id(), true);
+    // The type is a plain 32-bit integer underneath: it converts to and from numbers, so
+    // scripts and variants can read and set such properties as the numbers they are.
+    const auto fromInt = [](const void *from, void *to) {
+        *static_cast<qint32 *>(to) = *static_cast<const int *>(from);
+        return true;
+    };
+    const auto fromDouble = [](const void *from, void *to) {
+        const double value = *static_cast<const double *>(from);
+        *static_cast<qint32 *>(to) = value >= 0 ? qint32(quint32(qint64(value))) : qint32(qint64(value));
+        return true;
+    };
+    const auto toInt = [](const void *from, void *to) {
+        *static_cast<int *>(to) = *static_cast<const qint32 *>(from);
+        return true;
+    };
+    const auto toDouble = [](const void *from, void *to) {
+        *static_cast<double *>(to) = *static_cast<const qint32 *>(from);
+        return true;
+    };
+    if (!QMetaType::hasRegisteredConverterFunction(QMetaType::fromType<int>(), type)) {
+        QMetaType::registerConverterFunction(fromInt, QMetaType::fromType<int>(), type);
+        QMetaType::registerConverterFunction(fromDouble, QMetaType::fromType<double>(), type);
+        QMetaType::registerConverterFunction(toInt, type, QMetaType::fromType<int>());
+        QMetaType::registerConverterFunction(toDouble, type, QMetaType::fromType<double>());
+    }
 }
 
 bool IsIntegerType(QMetaType type)

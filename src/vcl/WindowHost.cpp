@@ -400,12 +400,14 @@ void TWindowHost::SetKeyFocus(TControl *Control)
     }
 }
 
-bool TWindowHost::MoveKeyFocus(bool Forward)
+bool TWindowHost::MoveKeyFocus(bool Forward, TControl *From)
 {
     const QList<TControl *> stops = TabStops(FControl);
     if (std::none_of(stops.cbegin(), stops.cend(), [](const TControl *c) { return !qobject_cast<const TWinControl *>(c); }))
         return false;
-    TControl *current = FKeyFocus && FKeyFocus->IsShowing() ? FKeyFocus.data() : FocusedControlOf(FControl);
+    TControl *current = From                                   ? From
+                        : FKeyFocus && FKeyFocus->IsShowing() ? FKeyFocus.data()
+                                                              : FocusedControlOf(FControl);
     const qsizetype at = stops.indexOf(current);
     qsizetype next;
     if (at < 0)

@@ -62,8 +62,10 @@ public:
     void SetKeyFocus(TControl *Control);
     // Moves the keyboard focus to the next (Forward) or previous Tab stop in visible order,
     // round the ends; false (nothing moves) when no window-less control is a Tab stop, where
-    // the windowed controls' own tab order applies.
-    bool MoveKeyFocus(bool Forward);
+    // the windowed controls' own tab order applies. From is where the walk starts: the control
+    // whose native widget took the Tab press (a text field the learner may have clicked into),
+    // or by default the control the keyboard reached last.
+    bool MoveKeyFocus(bool Forward, TControl *From = nullptr);
     // Clicks the window-less control that has the keyboard focus; false when there is none
     // that can be clicked now.
     bool ClickKeyFocus();

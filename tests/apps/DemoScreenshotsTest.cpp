@@ -376,8 +376,8 @@ TEST(DemoScreenshots, TheDoubleClickExerciseWaitsForTheRightClick)
 // over its page until the learner goes elsewhere): the pages move on by themselves up to the
 // exercise, Tab reaches its answer, Enter gives it, Page Down and the arrow keys go on through
 // the pages' own "next" buttons, Space ticks a check box, and the run ends on the last page.
-// The typing exercise is left out: its text field keeps Tab and Enter for itself, so the run
-// enters again at the script page after it.
+// In the typing exercise Tab reaches the text field, the name is typed, Tab leaves the field
+// for the OK button, and after the praise Tab goes on to its button to the solution.
 // Screenshots along the way show no focus mark.
 TEST(DemoScreenshots, TheKeyboardAloneReachesTheEndOfTheDemo)
 {
@@ -388,7 +388,9 @@ TEST(DemoScreenshots, TheKeyboardAloneReachesTheEndOfTheDemo)
     QTemporaryDir dir;
     const QString error = playProject(QStringLiteral(KIV_DEMO_BUILT), dir,
                                       QStringLiteral("FAST\r\nPAGE Tasten\r\nDUMP start.txt\r\nKEY Tab\r\nKEY Return\r\nDUMP antwort.txt\r\n"
-                                                     "PAGE Skripte\r\nKEY BildAb\r\nDUMP tastatur.txt\r\nKEY Tab\r\nKEY Space\r\nKEY Umsch+Tab\r\n"
+                                                     "KEY BildAb\r\nKEY Tab\r\nTYPE Anna Muster\r\nKEY Tab\r\nKEY Return\r\nDUMP eingabe.txt\r\n"
+                                                     "KEY Tab\r\nKEY Tab\r\nKEY Return\r\nDUMP skripte.txt\r\n"
+                                                     "KEY BildAb\r\nDUMP tastatur.txt\r\nKEY Tab\r\nKEY Space\r\nKEY Umsch+Tab\r\n"
                                                      "DUMP gewaehlt.txt\r\nSCREENSHOT gewaehlt.bmp\r\n")
                                           + QStringLiteral("KEY Right\r\n").repeated(pagesAfterKeyboard) + QStringLiteral("DUMP ende.txt\r\n"));
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
@@ -400,6 +402,14 @@ TEST(DemoScreenshots, TheKeyboardAloneReachesTheEndOfTheDemo)
     const QString answered = dump("antwort.txt");
     EXPECT_TRUE(answered.contains(QStringLiteral("control Richtig:"))) << answered.toStdString();
     EXPECT_TRUE(answered.contains(QRegularExpression(QStringLiteral("control Datei: .*<focus>")))) << answered.toStdString();
+
+    const QString typed = dump("eingabe.txt");
+    EXPECT_TRUE(typed.startsWith(QStringLiteral("page: Texteingabe"))) << typed.toStdString();
+    EXPECT_TRUE(typed.contains(QStringLiteral("value Name.EditText: Anna Muster\n"))) << typed.toStdString();
+    EXPECT_TRUE(typed.contains(QStringLiteral("control Richtig:"))) << typed.toStdString();
+    EXPECT_TRUE(typed.contains(QRegularExpression(QStringLiteral("control OK: .*<focus>")))) << typed.toStdString();
+    const QString scripts = dump("skripte.txt");
+    EXPECT_TRUE(scripts.startsWith(QStringLiteral("page: Skripte"))) << scripts.toStdString();
 
     const QString keyboard = dump("tastatur.txt");
     EXPECT_TRUE(keyboard.startsWith(QStringLiteral("page: Tastatur"))) << keyboard.toStdString();

@@ -6,6 +6,7 @@
 #include "shell/KivProject.h"
 #include "learner/KivRosAdmin.h"
 #include "pages/KivContainer.h"
+#include "controls/KivEditText.h"
 #include "projectfiles/KivStream.h"
 #include "text/LinkCommands.h"
 #include "common/FileNameHooks.h"
@@ -306,10 +307,44 @@ TEST_F(ScriptTest, ConstantsClassesAndTheExtraProperties)
         {"return Self.Page === Self && Project === Self.Project", true},
         {"var o = {}; o.Page = 3; o.Self = 4; return o.Page + o.Self", 7}, // plain objects keep their own
         {"return Titel.LibName", QString()},
+        // Colours and cursors are numbers to scripts, both ways.
+        {"Titel.Color = 255; return Titel.Color + 1", 256},
+        {"return Titel.Color == 255 && String(Titel.Color) === '255'", true},
+        {"Titel.Cursor = crHandPoint; return Titel.Cursor * 1", -21},
     };
     for (const auto &[code, expected] : cases)
         EXPECT_EQ(run(QString::fromLatin1(code)), expected) << code;
     EXPECT_TRUE(FBoxes.Boxes().isEmpty()) << FBoxes.Texts().join(u'\n').toStdString();
+}
+
+// Methods beyond the published properties: the framework's control methods, the operations of
+// exercise items and action targets; a method the object's class lacks is a script error, and
+// a script's own function of the same name is its own.
+TEST_F(ScriptTest, ControlAndTutorialMethodsAreCallable)
+{
+    startPage(QStringLiteral("function Show() { return 7; }\n"));
+    auto *entry = new TTutorialEditText(FPage);
+    entry->SetName(QStringLiteral("Eingabe"));
+    entry->SetParent(FPage);
+    entry->KivOptions()->SetResultText(QStringLiteral("Anna"));
+    const std::pair<const char *, QVariant> cases[] = {
+        {"Titel.Hide(); var a = Titel.Visible; Titel.Show(); return a + '/' + Titel.Visible", QStringLiteral("false/true")},
+        {"Titel.SetBounds(5, 6, 70, 20); return [Titel.Left, Titel.Top, Titel.Width, Titel.Height].join()", QStringLiteral("5,6,70,20")},
+        {"var p = Titel.ClientToScreen({X: 1, Y: 2}); var q = Titel.ScreenToClient(p); return q.X + ',' + q.Y", QStringLiteral("1,2")},
+        {"Titel.BringToFront(); Titel.Invalidate(); Titel.Repaint(); return Weiter.Focused()", false},
+        {"return Show()", 7},
+        {"Eingabe.SetExpertData(4, 'Anna'); return Eingabe.GetExpertData(4) + '/' + Eingabe.isCorrect()", QStringLiteral("Anna/true")},
+        {"return (Eingabe.GetExpertTypes() & (1 << 4)) != 0", true},
+        {"return Eingabe.GetActionNames().length", 1},
+    };
+    for (const auto &[code, expected] : cases)
+        EXPECT_EQ(run(QString::fromLatin1(code)), expected) << code;
+    EXPECT_TRUE(FBoxes.Boxes().isEmpty()) << FBoxes.Texts().join(u'\n').toStdString();
+
+    run(QStringLiteral("Titel.Play()"));
+    ASSERT_EQ(FBoxes.Boxes().size(), 1);
+    EXPECT_EQ(FBoxes.Boxes()[0].Text,
+              QStringLiteral("Fehler im Skript \"Seite: Start\", Zeile 1: TypeError: TLabel kennt die Methode Play nicht."));
 }
 
 TEST_F(ScriptTest, BeforeThePlayerStartsNothingResolvesAndNoEventIsLinked)

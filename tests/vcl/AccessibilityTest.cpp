@@ -6,6 +6,8 @@
 #include "vcl/Accessibility.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/StdCtrls.h"
+#include "vcl/StdEdits.h"
+#include "vcl/WindowHost.h"
 
 #include <QAccessibleActionInterface>
 #include <QMetaEnum>
@@ -139,6 +141,40 @@ TEST(Accessibility, TabWalksTheVisibleOrderEnterAndSpaceClickAndThePressActionTo
     disabled->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(off->clicks, 0);
     EXPECT_EQ(a->clicks, 0);
+}
+
+// A text field keeps typing but not Tab: Tab and Shift+Tab leave it for the painted controls
+// around it, and the walk starts at the field even when the learner clicked into it after the
+// keyboard had reached another control.
+TEST(Accessibility, TabLeavesATextFieldForThePaintedControlsAroundIt)
+{
+    std::unique_ptr<TForm> form(makeShownForm(300, 200));
+    auto *above = new TTestButton(form.get(), QStringLiteral("Oben"), 10, 10);
+    auto *edit = new TEdit(form.get());
+    edit->SetParent(form.get());
+    edit->SetBounds(10, 60, 120, 21);
+    auto *below = new TTestButton(form.get(), QStringLiteral("Unten"), 10, 120);
+    QWindow *w = windowOf(form.get());
+    TWindowHost *host = form->Host();
+
+    ASSERT_EQ(TabStops(form.get()), QList<TControl *>({above, edit, below}));
+    QTest::keyClick(w, Qt::Key_Tab);
+    QTest::keyClick(w, Qt::Key_Tab);
+    ASSERT_TRUE(edit->Focused());
+    QTest::keyClicks(edit->NativeWidget(), QStringLiteral("ab"));
+    QTest::keyClick(edit->NativeWidget(), Qt::Key_Tab);
+    EXPECT_EQ(host->KeyFocus(), below);
+    EXPECT_EQ(edit->Text(), QStringLiteral("ab"));
+    QTest::keyClick(w, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(edit->Focused());
+    QTest::keyClick(edit->NativeWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(host->KeyFocus(), above);
+
+    // Back into the field by mouse: Tab goes on from the field, not from the button above it.
+    QTest::mouseClick(edit->NativeWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(edit->Focused());
+    QTest::keyClick(edit->NativeWidget(), Qt::Key_Tab);
+    EXPECT_EQ(host->KeyFocus(), below);
 }
 
 TEST(Accessibility, TheFocusMarkShowsOnScreenButNotInScreenshotsAndTheMouseTakesItAway)
