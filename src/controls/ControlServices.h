@@ -12,6 +12,10 @@ class TShape;
 class TTreeNode;
 class TTreeNodes;
 
+// The pen of highlight shapes: the frame's marks around controls and new page shapes.
+inline constexpr int MarkPenWidth = 3;
+inline constexpr TColor MarkPenColor = 0x00E5F5;
+
 // The page frame as the tutorial steps of its page see it.
 class IKivStepFrame
 {

@@ -51,8 +51,6 @@ inline constexpr int GlideSpeed = 400;      // pixels per second
 inline constexpr bool GlideEased = true;    // accelerating start, decelerating end
 inline constexpr int BlinkPeriod = 300;     // ms per blink
 inline constexpr int BlinkTimes = 4;
-inline constexpr int MarkPenWidth = 3;
-inline constexpr TColor MarkPenColor = 0x00E5F5;
 
 // The number of ticks a glide over that distance takes (at least 1 for no distance).
 int GlideStepCount(double distance);

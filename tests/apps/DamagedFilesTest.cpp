@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -130,9 +131,14 @@ TEST_P(DamagedFilesTest, EveryRunEndsAndAFailureNamesTheFile)
     const QString damagedName = QString::fromLatin1(GetParam()); // "Demo.tup" or "Demo.tpl"
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    // The whole demo, with the pictures its pages name.
     const QDir demo(QStringLiteral(KIV_DEMO_BUILT));
-    for (const QString &name : demo.entryList(QDir::Files))
+    QDirIterator files(demo.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString name = demo.relativeFilePath(files.next());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(dir.filePath(name)).path()));
         ASSERT_TRUE(QFile::copy(demo.filePath(name), dir.filePath(name))) << qPrintable(name);
+    }
     const QString target = dir.filePath(damagedName);
     const QByteArray plain = readAll(target);
     ASSERT_FALSE(plain.isEmpty());

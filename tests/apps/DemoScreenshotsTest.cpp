@@ -388,7 +388,8 @@ TEST(DemoScreenshots, TheKeyboardAloneReachesTheEndOfTheDemo)
                                                      "KEY Tab\r\nKEY Tab\r\nKEY Return\r\nDUMP skripte.txt\r\n"
                                                      "KEY BildAb\r\nDUMP tastatur.txt\r\nKEY Tab\r\nKEY Space\r\nKEY Umsch+Tab\r\n"
                                                      "DUMP gewaehlt.txt\r\nSCREENSHOT gewaehlt.bmp\r\nKEY Right\r\nDUMP inhalt.txt\r\n"
-                                                     "KEY Right\r\nKEY Right\r\nKEY Right\r\nKEY BildAb\r\nKEY BildAb\r\nDUMP ende.txt\r\n"));
+                                                     "KEY Right\r\nKEY Right\r\nKEY Right\r\nKEY Right\r\nKEY Right\r\n"
+                                                     "KEY BildAb\r\nKEY BildAb\r\nDUMP ende.txt\r\n"));
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     const auto dump = [&](const char *Name) { return QString::fromUtf8(kivtest::readAll(dir.filePath(QString::fromLatin1(Name)))); };
 

@@ -944,6 +944,43 @@ Node certificateProject()
     return root;
 }
 
+// One control of each marking and drag-and-drop class: a word to drag into a field, a term to
+// join to its explanation by a line, a shape, a box that blinks as a step, two lines and a
+// placeholder.
+Node dragProject()
+{
+    auto panel = [](const QByteArray &name, int l, int t, int w, int h, const QByteArray &color) {
+        return comp("TKivPanel", name).bounds(l, t, w, h).set("Color", Ident{color}).set("ParentColor", false);
+    };
+    Node root = projectRoot();
+    root.add(node(page("Page1", "Ziehen")
+                      .add(panel("Wort", 20, 20, 60, 30, "clYellow")
+                               .add(comp("TKivDrag", "Ziehen")
+                                        .set("DropKeyName", QByteArray("luecke"))
+                                        .set("Options", SetOf{{"tdoUnDropResetPos"}})))
+                      .add(panel("Feld", 200, 150, 80, 40, "clSilver")
+                               .add(comp("TKivDrop", "Ablage")
+                                        .set("KeyName", QByteArray("Luecke"))
+                                        .set("Options", SetOf{{"tdoSnapCenter"}})
+                                        .set("InsertAlign", Ident{"alNone"})))
+                      .add(panel("Begriff", 20, 200, 80, 30, "clAqua")
+                               .add(comp("TKivDrag", "Linie")
+                                        .set("Options", SetOf{})
+                                        .set("MoveMode", Ident{"tdmMoveLine"})
+                                        .set("Mover.Pen.Color", Ident{"clRed"})
+                                        .set("Mover.LineType", Ident{"dltHorVer"})
+                                        .set("Mover.Arrows", Ident{"dlaEnd"})))
+                      .add(panel("Erklaerung", 250, 230, 100, 40, "clSilver")
+                               .add(comp("TKivDrop", "Ziel").set("Options", SetOf{{"tdoSnapCenter"}}).set("InsertAlign", Ident{"alNone"})))
+                      .add(comp("TKivShape", "Form").bounds(300, 10, 60, 40).set("Shape", Ident{"stEllipse"}))
+                      .add(comp("TKivBox", "Kasten").bounds(10, 100, 50, 30).set("BlinkCount", 2))
+                      .add(comp("TLine", "Strich").bounds(100, 100, 80, 20).set("Arrow", Ident{"laNone"}))
+                      .add(comp("TKivLine", "Pfeil").bounds(100, 130, 80, 20).set("Arrow", Ident{"laBoth"}))
+                      .add(comp("TKivDummy", "Platzhalter").bounds(350, 250, 30, 30))
+                      .set("ControlList", ControlListOf{{"Kasten"}})));
+    return root;
+}
+
 } // namespace
 
 // The learner answers, types their name and saves the certificate under the name the batch
@@ -991,4 +1028,44 @@ TEST_F(PlayerBatchTest, ACertificateWithTheLearnersNameAndPointsIsSavedAsPdf)
     const PlayerRun unanswered = runPlayer(FDir.path(), {FProject, "/preview:0", "Batch.ini"});
     EXPECT_NE(unanswered.ExitCode, 0);
     EXPECT_TRUE(unanswered.Err.contains("Zeile 4: Dateiauswahl ohne Antwort: Als PDF speichern")) << qPrintable(unanswered.Err);
+}
+
+TEST_F(PlayerBatchTest, ALearnerDragsAWordIntoItsGapAndDrawsALine)
+{
+    FProject = writeProject(FDir.path(), "Kurs", dragProject());
+    writeBatch("StartFunc=AUTOPLAY\r\n"
+               "[AutoPlay]\r\n"
+               "FAST\r\n"
+               "DRAG 30 30 215 165\r\n"
+               "DRAG 40 215 300 250\r\n"
+               "DUMP zustand.txt\r\n"
+               "SCREENSHOT nachher\r\n");
+    const PlayerRun run = runPlayer(FDir.path(), {FProject, "/preview:0", "Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+
+    const QString dump = readText(FDir.path() + "/zustand.txt");
+    for (const char *line : {"control Wort: TKivPanel 210,155,60,30", "value Wort.Ziehen.Drag: Ablage",
+                             "control Begriff: TKivPanel 20,200,80,30", "value Begriff.Linie.Drag: Ziel",
+                             "value Feld.Ablage.Drop: ", "control Form: TKivShape 300,10,60,40",
+                             "control Kasten: TKivBox 10,100,50,30", "control Strich: TLine 100,100,80,20",
+                             "control Pfeil: TKivLine 100,130,80,20", "control Platzhalter: TKivDummy 350,250,30,30"})
+        EXPECT_TRUE(dump.contains(QString::fromLatin1(line))) << line << "\n" << qPrintable(dump);
+
+    // The word lies centred in its field; the red elbow line ends at the explanation.
+    const QImage shot = this->shot("nachher.bmp");
+    ASSERT_EQ(shot.size(), QSize(400, 300));
+    EXPECT_EQ(rgb(shot, 240, 170), Yellow);
+    int red = 0;
+    for (int x = 100; x < 250; ++x)
+        for (int y = 200; y < 260; ++y)
+            red += rgb(shot, x, y) == Red;
+    EXPECT_GT(red, 100);
+
+    // Every class loads: the check finds nothing unknown.
+    QProcess check;
+    check.setWorkingDirectory(FDir.path());
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(QStringLiteral(KIVTOOL_EXE), {"check", FProject});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
 }
