@@ -7,6 +7,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QPainter>
+#include <QThread>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
 
 #include <zlib.h>
 
@@ -88,15 +93,67 @@ QByteArray RgbRows(const QImage &picture)
     return rows;
 }
 
+namespace {
+
+// One piece of a stream compressed on its own: raw deflate blocks at the default level, primed
+// with the 32 KB before it so matches reach back as in one pass; all but the last end with a
+// flush to a byte boundary, so the pieces join into one valid stream.
+bool deflatePiece(const char *Data, qsizetype Begin, qsizetype End, bool Last, QByteArray &Out)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    bool ok = true;
+    if (Begin > 0) {
+        const qsizetype from = std::max<qsizetype>(0, Begin - 32768);
+        ok = deflateSetDictionary(&stream, reinterpret_cast<const Bytef *>(Data + from), uInt(Begin - from)) == Z_OK;
+    }
+    Out.resize(qsizetype(deflateBound(&stream, uLong(End - Begin))) + 16);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(Data + Begin));
+    stream.avail_in = uInt(End - Begin);
+    stream.next_out = reinterpret_cast<Bytef *>(Out.data());
+    stream.avail_out = uInt(Out.size());
+    if (ok) {
+        const int result = deflate(&stream, Last ? Z_FINISH : Z_SYNC_FLUSH);
+        ok = Last ? result == Z_STREAM_END : result == Z_OK && stream.avail_in == 0;
+    }
+    Out.truncate(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return ok;
+}
+
+} // namespace
+
 QByteArray Deflate(const QByteArray &data)
 {
-    uLongf size = compressBound(uLong(data.size()));
-    QByteArray packed(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef *>(packed.data()), &size,
-                  reinterpret_cast<const Bytef *>(data.constData()), uLong(data.size()),
-                  Z_DEFAULT_COMPRESSION) != Z_OK)
+    // Large pictures are compressed in pieces on all cores; the result is one zlib stream at
+    // the default level, as a single pass would write it in form.
+    constexpr qsizetype pieceMinimum = 512 * 1024;
+    const qsizetype size = data.size();
+    const int cores = std::max(1, QThread::idealThreadCount());
+    const int count = int(std::clamp<qsizetype>(size / pieceMinimum, 1, cores));
+    std::vector<QByteArray> pieces(static_cast<size_t>(count));
+    std::vector<char> done(static_cast<size_t>(count), 0);
+    auto piece = [&](int i) {
+        const qsizetype begin = size * i / count;
+        const qsizetype end = size * (i + 1) / count;
+        done[size_t(i)] = deflatePiece(data.constData(), begin, end, i == count - 1, pieces[size_t(i)]);
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < count; ++i)
+        helpers.emplace_back(piece, i);
+    piece(0);
+    const uLong checksum = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(data.constData()), uInt(size));
+    for (std::thread &helper : helpers)
+        helper.join();
+    if (std::find(done.cbegin(), done.cend(), 0) != done.cend())
         throw EInOutError(QStringLiteral("Daten können nicht komprimiert werden"));
-    packed.truncate(qsizetype(size));
+
+    QByteArray packed("\x78\x9C", 2); // deflate, 32 KB window, default level
+    for (const QByteArray &p : pieces)
+        packed += p;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        packed += char((checksum >> shift) & 0xFF);
     return packed;
 }
 

@@ -111,6 +111,6 @@ namespace pdf {
 QByteArray TextString(const QString &text);
 // The pixels as rows of red, green, blue bytes from the top row down, without padding.
 QByteArray RgbRows(const QImage &picture);
-// zlib's stream format at the default level.
+// zlib's stream format at the default level (large data compressed in pieces on all cores).
 QByteArray Deflate(const QByteArray &data);
 } // namespace pdf

@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <zlib.h>
+
 namespace {
 
 using namespace referencetest;
@@ -128,6 +130,27 @@ TEST_F(TopPDFTest, CompressedPicturesRenderAsDrawn)
     const QImage rendered = renderPage(name);
     ASSERT_EQ(rendered.size(), expected.size());
     EXPECT_EQ(differingPixels(rendered, expected), 0);
+}
+
+// Large data is compressed in pieces on several cores; whatever the size, the result is one
+// zlib stream that gives the data back, its checksum included.
+TEST(PdfDeflate, PiecesJoinIntoOneStreamThatGivesTheDataBack)
+{
+    for (const qsizetype size : {qsizetype(0), qsizetype(1000), qsizetype(3 * 1024 * 1024 + 7)}) {
+        QByteArray data(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            data[i] = char((i / 7 + (i * 31) % 13) & 0xFF);
+        const QByteArray packed = pdf::Deflate(data);
+        QByteArray unpacked(size + 1, Qt::Uninitialized);
+        uLongf length = uLongf(unpacked.size());
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef *>(unpacked.data()), &length,
+                             reinterpret_cast<const Bytef *>(packed.constData()), uLong(packed.size())),
+                  Z_OK)
+            << size;
+        unpacked.truncate(qsizetype(length));
+        EXPECT_EQ(unpacked, data) << size;
+        EXPECT_LT(packed.size(), size / 2 + 64) << size;
+    }
 }
 
 TEST_F(TopPDFTest, InformationTextsAreValidPdfStrings)
