@@ -14,6 +14,7 @@
 #include "shell/KivProject.h"
 #include "shell/LearnerSession.h"
 #include "shell/PlayerLog.h"
+#include "shell/SharedExpertDefinitions.h"
 #include "common/StartState.h"
 #include "common/TTools.h"
 #include "vcl/ComCtrls.h"
@@ -322,6 +323,10 @@ void TKivPlayerForm::StartUp()
             Fail(1);
             return;
         }
+
+        // 12. the shared exercise types of projects made before pages carried their own.
+        if (TKivProject *project = TKivProject::Current())
+            kiv::LoadSharedExpertDefinitions(project->KivVersion());
 
         // 13. the player window.
         FPlayer = new TKivPlayer(nullptr);
