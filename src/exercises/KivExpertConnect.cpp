@@ -675,6 +675,8 @@ void TKivExpertFrameConnect::PlaceRightMark(TControl *Control)
         return;
     }
     mark->SetTag(RightMarkTag);
+    // The model usually waits hidden on the page; its copies are meant to be seen.
+    mark->SetVisible(true);
     if (!qobject_cast<TWinControl *>(mark)) {
         // A control without a window of its own sits in a transparent panel that takes its place.
         auto *holder = new TKivPanel(this);
