@@ -1,5 +1,6 @@
 #include "authoring/ProjectBuild.h"
 
+#include "authoring/ExerciseDbSource.h"
 #include "authoring/StagingFolder.h"
 
 #include "objects/KivLibraries.h"
@@ -69,6 +70,8 @@ private:
     // A glossary or document in text form: the file the player reads, the header followed by
     // the component in binary form, beside the source with the given extension.
     void buildHeadedComponent(const QString &RelName, const QString &OutExt, const QByteArray &Header);
+    // An exercise database in text form: the Jet file the player opens, beside the source.
+    void buildExerciseDatabase(const QString &RelName);
 
     QString FRoot;
     TSourceMessages &FMessages;
@@ -253,6 +256,31 @@ void TBuilder::readPackList(const QString &RelName)
     }
 }
 
+void TBuilder::buildExerciseDatabase(const QString &RelName)
+{
+    QString text;
+    if (!readText(RelName, text))
+        return;
+    bool filesRead = true;
+    const auto readFile = [this, &RelName, &filesRead](int Line, const QString &Name, QByteArray &Data) {
+        QString named;
+        const bool read = readNamed(RelName, Line, Name, named, Data);
+        filesRead = filesRead && read;
+        return read;
+    };
+    QList<TExerciseDbProblem> problems;
+    const QList<jet::Table> tables = ParseExerciseDbSource(text, readFile, problems);
+    for (const TExerciseDbProblem &p : std::as_const(problems))
+        error(RelName, p.Line, p.Text);
+    if (!problems.isEmpty() || !filesRead)
+        return;
+    try {
+        addOutput(ChangeExt(RelName, QStringLiteral(".mdb")), RelName, jet::WriteJet4(tables));
+    } catch (const Exception &e) {
+        error(RelName, 0, e.Message());
+    }
+}
+
 bool TBuilder::Collect()
 {
     const QFileInfo rootInfo(FRoot);
@@ -296,6 +324,8 @@ bool TBuilder::Collect()
             buildHeadedComponent(rel, QStringLiteral(".kgl"), GlossaryFileHeader);
         } else if (hasSuffix(rel, ".document")) {
             buildHeadedComponent(rel, QStringLiteral(".tdc"), DocumentFileHeader);
+        } else if (hasSuffix(rel, ".exdb")) {
+            buildExerciseDatabase(rel);
         }
     }
     return FMessages.size() == errorsBefore

@@ -84,12 +84,21 @@ QByteArray RgbRows(const QImage &picture)
         painter.end();
         image = flat;
     }
-    image = image.convertToFormat(QImage::Format_RGB888);
-    const qsizetype rowBytes = qsizetype(image.width()) * 3;
-    QByteArray rows;
-    rows.reserve(rowBytes * image.height());
-    for (int y = 0; y < image.height(); ++y)
-        rows.append(reinterpret_cast<const char *>(image.constScanLine(y)), rowBytes);
+    if (image.format() != QImage::Format_RGB32)
+        image = image.convertToFormat(QImage::Format_RGB32);
+    // Straight from the 32-bit rows into the packed ones: pictures are large, and a converted
+    // copy of the whole image in between costs as much as the packing itself.
+    const qsizetype width = image.width();
+    QByteArray rows(width * 3 * image.height(), Qt::Uninitialized);
+    char *out = rows.data();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (qsizetype x = 0; x < width; ++x) {
+            *out++ = char(qRed(line[x]));
+            *out++ = char(qGreen(line[x]));
+            *out++ = char(qBlue(line[x]));
+        }
+    }
     return rows;
 }
 
@@ -133,23 +142,34 @@ QByteArray Deflate(const QByteArray &data)
     const int cores = std::max(1, QThread::idealThreadCount());
     const int count = int(std::clamp<qsizetype>(size / pieceMinimum, 1, cores));
     std::vector<QByteArray> pieces(static_cast<size_t>(count));
+    std::vector<uLong> checksums(static_cast<size_t>(count), 0);
     std::vector<char> done(static_cast<size_t>(count), 0);
     auto piece = [&](int i) {
         const qsizetype begin = size * i / count;
         const qsizetype end = size * (i + 1) / count;
         done[size_t(i)] = deflatePiece(data.constData(), begin, end, i == count - 1, pieces[size_t(i)]);
+        checksums[size_t(i)] = adler32(adler32(0, nullptr, 0),
+                                       reinterpret_cast<const Bytef *>(data.constData() + begin), uInt(end - begin));
     };
     std::vector<std::thread> helpers;
     for (int i = 1; i < count; ++i)
         helpers.emplace_back(piece, i);
     piece(0);
-    const uLong checksum = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(data.constData()), uInt(size));
     for (std::thread &helper : helpers)
         helper.join();
     if (std::find(done.cbegin(), done.cend(), 0) != done.cend())
         throw EInOutError(QStringLiteral("Daten können nicht komprimiert werden"));
 
-    QByteArray packed("\x78\x9C", 2); // deflate, 32 KB window, default level
+    uLong checksum = checksums[0];
+    qsizetype packedSize = 2 + 4;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            checksum = adler32_combine(checksum, checksums[size_t(i)], z_off_t(size * (i + 1) / count - size * i / count));
+        packedSize += pieces[size_t(i)].size();
+    }
+    QByteArray packed;
+    packed.reserve(packedSize);
+    packed.append("\x78\x9C", 2); // deflate, 32 KB window, default level
     for (const QByteArray &p : pieces)
         packed += p;
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -261,6 +281,7 @@ void TPrintPDF::DrawBitmap(int x, int y, const QImage &picture)
     if (FCompress)
         data = pdf::Deflate(data);
     QByteArray body;
+    body.reserve(data.size() + 256);
     auto line = [&body](const QByteArray &text) { body += text + "\r\n"; };
     line("<< /Type /XObject");
     line("/Subtype /Image");
@@ -357,6 +378,8 @@ void TPrintPDF::EndDoc()
         if (body.isEmpty())
             throw EInOutError(QStringLiteral("Temporäre Datei für Bild %1 kann nicht gelesen werden").arg(i));
         BeginObject(ResourcesObject + i);
+        FObject.reserve(FObject.size() + body.size() + 32);
+        FOutput.reserve(FOutput.size() + body.size() + 4096);
         FObject += body;
         FObject += "\r\nendstream\r\n";
         EndObject();

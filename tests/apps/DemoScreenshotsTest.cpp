@@ -372,6 +372,26 @@ TEST(DemoScreenshots, TheDoubleClickExerciseWaitsForTheRightClick)
     EXPECT_TRUE(after.contains(QStringLiteral("control Richtig:"))) << after.toStdString();
 }
 
+// The note window over the window page: "Schließen" closes it and leaves the learner on the
+// page, "Weiter" goes on to the next section (the window's page buttons act for the page that
+// opened it).
+TEST(DemoScreenshots, TheNoteWindowClosesOrLeadsOn)
+{
+    QTemporaryDir dir;
+    const QString error = playProject(QStringLiteral(KIV_DEMO_BUILT), dir,
+                                      QStringLiteral("FAST\r\nPAGE Fenster\r\nDUMP offen.txt\r\nCLICK 430 350\r\n"
+                                                     "DUMP geschlossen.txt\r\nPAGE Fenster\r\nCLICK 546 350\r\nDUMP weiter.txt\r\n"));
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QString open = QString::fromUtf8(kivtest::readAll(dir.filePath(QStringLiteral("offen.txt"))));
+    const QString closed = QString::fromUtf8(kivtest::readAll(dir.filePath(QStringLiteral("geschlossen.txt"))));
+    const QString onwards = QString::fromUtf8(kivtest::readAll(dir.filePath(QStringLiteral("weiter.txt"))));
+    EXPECT_TRUE(open.contains(QStringLiteral("control Hinweisfenster.Schliessen: TKivButton 380,334,100,32"))) << open.toStdString();
+    EXPECT_TRUE(closed.startsWith(QStringLiteral("page: Fenster"))) << closed.toStdString();
+    EXPECT_FALSE(closed.contains(QStringLiteral("TKivWindow"))) << closed.toStdString();
+    EXPECT_FALSE(onwards.startsWith(QStringLiteral("page: Fenster"))) << onwards.toStdString();
+    EXPECT_FALSE(onwards.contains(QStringLiteral("TKivWindow"))) << onwards.toStdString();
+}
+
 // A learner without a mouse, from the section after the window page (that window stays open
 // over its page until the learner goes elsewhere): the pages move on by themselves up to the
 // exercise, Tab reaches its answer, Enter gives it, Page Down and the arrow keys go on through

@@ -6,6 +6,7 @@
 #include "controls/KivButton.h"
 #include "controls/KivEditText.h"
 #include "objects/KivActions.h"
+#include "objects/KivLibItems.h"
 #include "projectfiles/KivStream.h"
 #include "vcl/Dialogs.h"
 
@@ -248,6 +249,28 @@ TEST(ExpertFrame, BindingListIsStoredOnlyWithBindings)
     EXPECT_FALSE(ComponentToText(f.root.get()).contains(QStringLiteral("ObjList")));
     p->OwnObjList()->Add()->SetObjIdName(QStringLiteral("Frage"));
     EXPECT_TRUE(p->IsObjListStored());
+}
+
+TEST(ExpertPage, LinkedExercisePageSuppliesTheBindingList)
+{
+    TKivLibComponent exerciseItem, panelItem;
+    auto *master = new TKivExpertPage();
+    master->OwnObjList()->Add()->SetObjIdName(QStringLiteral("Frage"));
+    master->OwnObjList()->SetName(QStringLiteral("Vorlage"));
+    exerciseItem.SetComponent(master);
+    panelItem.SetComponent(new TKivPanel());
+
+    TKivExpertPage page;
+    page.OwnObjList()->Add()->SetObjIdName(QStringLiteral("Eigenes"));
+    page.GetKivObject()->LinkLibraryItem(&exerciseItem);
+    EXPECT_EQ(page.ObjList(), master->OwnObjList());
+    EXPECT_EQ(page.TypeName(), QStringLiteral("Vorlage"));
+    EXPECT_FALSE(page.IsObjListStored()) << "the library supplies it";
+
+    page.GetKivObject()->LinkLibraryItem(&panelItem);
+    EXPECT_EQ(page.ObjList(), page.OwnObjList()) << "a library control that is no exercise page";
+    EXPECT_TRUE(page.IsObjListStored());
+    page.GetKivObject()->LinkLibraryItem(nullptr);
 }
 
 } // namespace

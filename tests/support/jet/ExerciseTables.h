@@ -2,9 +2,15 @@
 // The tables of an exercise database filled with made-up exercises, for tests, benchmarks and
 // fuzz seeds: `modules` exercises (ids 1..), each with `items` items "Feld1".., one rule with a
 // condition, and a picture for the first item of each exercise.
-#include "JetWriter.h"
+#include "exercises/JetWriter.h"
 
 namespace kivtest::jet {
+
+using kiv::jet::Column;
+using kiv::jet::ColumnType;
+using kiv::jet::SaveJet4;
+using kiv::jet::Table;
+using kiv::jet::WriteJet4;
 
 struct ExerciseContent {
     int Modules = 3;

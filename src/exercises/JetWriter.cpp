@@ -1,14 +1,16 @@
-#include "JetWriter.h"
+#include "exercises/JetWriter.h"
+
+#include "common/TTools.h"
+#include "vcl/SysUtils.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-namespace kivtest::jet {
+namespace kiv::jet {
 namespace {
 
 constexpr int PageSize = 4096;
@@ -19,6 +21,7 @@ constexpr int LongValueRowLimit = PageSize - DataPageHeader - 2;
 constexpr int ColumnBlockSize = 25;
 constexpr quint32 StructureTag = 1625;
 constexpr quint32 CatalogPage = 2;
+constexpr int MaxNameLength = 64; // of tables and columns, as the database engine allows
 
 void put16(QByteArray &b, int at, quint32 v)
 {
@@ -281,7 +284,7 @@ QList<int> writeRows(PageFile &file, const Table &table, int definitionPage)
             page = file.NewDataPage(quint32(definitionPage));
             pages.append(page);
             if (!file.AddRow(page, row, rowIndex))
-                qFatal("jet writer: row of %s too long for a page", qPrintable(table.Name));
+                throw Exception(QStringLiteral("Eine Zeile der Tabelle \"%1\" passt auf keine Datenbankseite").arg(table.Name));
         }
     }
     return pages;
@@ -300,6 +303,36 @@ QByteArray usageMap(const QList<int> &pages)
     for (int page : pages)
         bits[(page - first) / 8] = char(quint8(bits[(page - first) / 8]) | (1 << ((page - first) % 8)));
     return map + bits;
+}
+
+// The bytes a table's definition takes on its page, up to the end of the column names.
+int definitionSize(const Table &table)
+{
+    int size = 63 + ColumnBlockSize * int(table.Columns.size()) + 2;
+    for (const Column &column : table.Columns)
+        size += 2 + 2 * int(column.Name.size());
+    return size;
+}
+
+// Names and text lengths the file format takes, and a definition that fits its page.
+void checkTable(const Table &table)
+{
+    auto checkName = [](const QString &name, const QString &what) {
+        if (name.isEmpty() || name.size() > MaxNameLength)
+            throw Exception(QStringLiteral("Der Name %1 \"%2\" ist leer oder länger als %3 Zeichen")
+                                .arg(what, name).arg(MaxNameLength));
+    };
+    checkName(table.Name, QStringLiteral("der Tabelle"));
+    if (table.Columns.isEmpty())
+        throw Exception(QStringLiteral("Die Tabelle \"%1\" hat keine Spalten").arg(table.Name));
+    for (const Column &column : table.Columns) {
+        checkName(column.Name, QStringLiteral("der Spalte"));
+        if (column.Type == ColumnType::Text && (column.Length < 1 || column.Length > MaxTextLength))
+            throw Exception(QStringLiteral("Die Textspalte \"%1\" muss 1 bis %2 Zeichen lang sein")
+                                .arg(column.Name).arg(MaxTextLength));
+    }
+    if (definitionSize(table) + 8 > PageSize)
+        throw Exception(QStringLiteral("Die Tabelle \"%1\" hat zu viele Spalten").arg(table.Name));
 }
 
 void writeDefinition(PageFile &file, int page, const Table &table, bool systemTable, quint32 usagePointer)
@@ -416,6 +449,8 @@ Table catalogTable()
 
 QByteArray WriteJet4(const QList<Table> &tables)
 {
+    for (const Table &table : tables)
+        checkTable(table);
     PageFile file;
     file.NewPage();              // 0: header
     const int mapPage = file.NewDataPage(0); // 1: usage maps
@@ -440,7 +475,7 @@ QByteArray WriteJet4(const QList<Table> &tables)
     auto mapPointer = [&](const QList<int> &pages) {
         int rowIndex = 0;
         if (!file.AddRow(mapPage, usageMap(pages), rowIndex))
-            qFatal("jet writer: too many tables for the usage-map page");
+            throw Exception(QStringLiteral("Zu viele oder zu große Tabellen für eine Datenbankdatei"));
         return (quint32(mapPage) << 8) | quint32(rowIndex);
     };
     writeDefinition(file, int(CatalogPage), catalog, true, mapPointer(catalogPages));
@@ -450,13 +485,17 @@ QByteArray WriteJet4(const QList<Table> &tables)
     return file.Bytes();
 }
 
-bool SaveJet4(const QString &fileName, const QList<Table> &tables)
+bool SaveJet4(const QString &fileName, const QList<Table> &tables, QString *reason)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    QByteArray bytes;
+    try {
+        bytes = WriteJet4(tables);
+    } catch (const Exception &e) {
+        if (reason)
+            *reason = e.Message();
         return false;
-    const QByteArray bytes = WriteJet4(tables);
-    return file.write(bytes) == bytes.size() && file.commit();
+    }
+    return WriteFileData(fileName, bytes, reason);
 }
 
-} // namespace kivtest::jet
+} // namespace kiv::jet
