@@ -372,6 +372,48 @@ TEST(DemoScreenshots, TheDoubleClickExerciseWaitsForTheRightClick)
     EXPECT_TRUE(after.contains(QStringLiteral("control Richtig:"))) << after.toStdString();
 }
 
+// The scored exercises: the first answered partly right and then right, the second wrong twice,
+// after which the solution shows; the test asks its three questions in some order and shows
+// its result on the end page, and once its minute is over it ends there by itself.
+TEST(DemoScreenshots, TheExercisesScoreAndTheTestEndsOnTime)
+{
+    QTemporaryDir dir;
+    const QString error = playProject(
+        QStringLiteral(KIV_DEMO_BUILT), dir,
+        QString::fromUtf8("FAST\r\nPAGE Übungen\r\nCLICK 70 211\r\nCLICK 70 245\r\nCLICK 120 355\r\nDUMP teils.txt\r\n"
+                          "CLICK 70 245\r\nCLICK 120 355\r\nDUMP richtig.txt\r\nCLICK 480 553\r\n"
+                          "CLICK 400 211\r\nTYPE Alt+S\r\nCLICK 120 355\r\nDUMP falsch.txt\r\n"
+                          "CLICK 400 211\r\nKEY Strg+A\r\nTYPE Strg+P\r\nCLICK 120 355\r\nDUMP loesung.txt\r\n"
+                          "PAGE Test\r\nCLICK 140 229\r\nDUMP frage1.txt\r\nCLICK 100 207\r\nTYPE Strg+C\r\nCLICK 100 259\r\n"
+                          "CLICK 280 259\r\nDUMP frage2.txt\r\nCLICK 280 259\r\nDUMP frage3.txt\r\nCLICK 280 259\r\n"
+                          "DUMP ergebnis.txt\r\nPAGE Test\r\nCLICK 140 229\r\nWAIT 61000\r\nDUMP abgelaufen.txt\r\n"));
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const auto dump = [&](const char *Name) { return QString::fromUtf8(kivtest::readAll(dir.filePath(QString::fromLatin1(Name)))); };
+
+    EXPECT_TRUE(dump("teils.txt").contains(QString::fromUtf8("\"Der Drucker stimmt, aber Sie haben ein Gerät zu viel angekreuzt.\"")))
+        << dump("teils.txt").toStdString();
+    EXPECT_TRUE(dump("richtig.txt").contains(QStringLiteral("\"Richtig! Das ist ein Drucker.\""))) << dump("richtig.txt").toStdString();
+    EXPECT_TRUE(dump("falsch.txt").contains(QStringLiteral("\"Leider falsch. Versuchen Sie es mit Strg und einer zweiten Taste.\"")))
+        << dump("falsch.txt").toStdString();
+    const QString solution = dump("loesung.txt");
+    EXPECT_TRUE(solution.contains(QStringLiteral("\"Strg+S speichert das Dokument.\""))) << solution.toStdString();
+    EXPECT_TRUE(solution.contains(QStringLiteral("value Rahmen.Eingabe.EAntwort.EditText: Strg+S\n"))) << solution.toStdString();
+    EXPECT_FALSE(solution.contains(QStringLiteral("EMeldung"))) << solution.toStdString();
+
+    // Three different questions, then the end page.
+    QStringList questions;
+    for (const char *name : {"frage1.txt", "frage2.txt", "frage3.txt"}) {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("control Rahmen.Kuerzel.Frage: TKivText [0-9,]+ \"([^\"]*)\"")).match(dump(name));
+        ASSERT_TRUE(m.hasMatch()) << dump(name).toStdString();
+        questions << m.captured(1);
+    }
+    questions.removeDuplicates();
+    EXPECT_EQ(questions.size(), 3);
+    EXPECT_TRUE(dump("ergebnis.txt").contains(QStringLiteral("control Rahmen.Ende: TKivExpertPage"))) << dump("ergebnis.txt").toStdString();
+    EXPECT_TRUE(dump("abgelaufen.txt").contains(QStringLiteral("control Rahmen.Ende: TKivExpertPage")))
+        << dump("abgelaufen.txt").toStdString();
+}
+
 // The note window over the window page: "Schließen" closes it and leaves the learner on the
 // page, "Weiter" goes on to the next section (the window's page buttons act for the page that
 // opened it).
@@ -409,7 +451,9 @@ TEST(DemoScreenshots, TheKeyboardAloneReachesTheEndOfTheDemo)
                                                      "KEY BildAb\r\nDUMP tastatur.txt\r\nKEY Tab\r\nKEY Space\r\nKEY Umsch+Tab\r\n"
                                                      "DUMP gewaehlt.txt\r\nSCREENSHOT gewaehlt.bmp\r\nKEY Right\r\nDUMP inhalt.txt\r\n"
                                                      "KEY Right\r\nKEY Right\r\nKEY Right\r\nKEY Right\r\nKEY Right\r\n"
-                                                     "KEY BildAb\r\nKEY BildAb\r\nDUMP ende.txt\r\n"));
+                                                     "KEY BildAb\r\nKEY BildAb\r\nDUMP uebungen.txt\r\n"
+                                                     "KEY Tab\r\nKEY Space\r\nKEY Tab\r\nKEY Tab\r\nKEY Tab\r\nKEY Return\r\n"
+                                                     "DUMP bewertet.txt\r\nKEY BildAb\r\nKEY BildAb\r\nDUMP ende.txt\r\n"));
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     const auto dump = [&](const char *Name) { return QString::fromUtf8(kivtest::readAll(dir.filePath(QString::fromLatin1(Name)))); };
 
@@ -439,6 +483,11 @@ TEST(DemoScreenshots, TheKeyboardAloneReachesTheEndOfTheDemo)
     // The table of contents and its two pages come before the end.
     const QString contents = dump("inhalt.txt");
     EXPECT_TRUE(contents.startsWith(QStringLiteral("page: Inhaltsverzeichnis"))) << contents.toStdString();
+    // The first exercise answered with the keyboard: the first box ticked, sent with Return.
+    const QString exercise = dump("uebungen.txt");
+    EXPECT_TRUE(exercise.startsWith(QString::fromUtf8("page: Übungen"))) << exercise.toStdString();
+    const QString scored = dump("bewertet.txt");
+    EXPECT_TRUE(scored.contains(QStringLiteral("\"Richtig! Das ist ein Drucker.\""))) << scored.toStdString();
     static const QRegularExpression pageLine(QStringLiteral("^page: Schluss \\((\\d+)/(\\d+)\\)"));
     const QRegularExpressionMatch last = pageLine.match(dump("ende.txt"));
     ASSERT_TRUE(last.hasMatch()) << dump("ende.txt").toStdString();
