@@ -10,6 +10,8 @@
 #include "text/KivLabel.h"
 #include "vcl/Dialogs.h"
 #include "vcl/ExtCtrls.h"
+#include "common/StartState.h"
+#include "projectfiles/KivStream.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -412,4 +414,51 @@ TEST_F(ExpertConnectTest, ATestRunsBetweenItsStartAndEndPagesAndSumsTheResults)
     // The same seed gives the same order; superlearning runs every exercise.
     test->SetTraining(tstSuperlearning);
     EXPECT_EQ(test->ExerciseMax(), 0);
+}
+
+TEST_F(ExpertConnectTest, ShowModesShowTheSolutionOrTheLastAnswerReadOnly)
+{
+    FConnect->SetOptions(FConnect->Options() | txfoLastResponse);
+    FConnect->Restart();
+    answer("Paris", true);
+    analyse();
+    FConnect->SetShowMode(txsmResponse);
+    EXPECT_EQ(FAnswer->EditText(), "Paris");
+    EXPECT_EQ(FConnect->Points(), 10);
+    EXPECT_EQ(FConnect->ResultType(), rtRight);
+    EXPECT_TRUE(FConnect->ExerciseDone());
+    EXPECT_FALSE(FMessage->Visible());
+    EXPECT_FALSE(FSend->Enabled());
+
+    FConnect->SetShowMode(txsmSolution);
+    EXPECT_TRUE(FConnect->SolutionShown());
+    EXPECT_EQ(FHint->Text(), "Paris liegt an der Seine.");
+}
+
+TEST_F(ExpertConnectTest, TheDatabaseIsNamedAfterTheProjectAndDefaultsAreNotStored)
+{
+    const QString project = kiv::ProjectFileName;
+    kiv::ProjectFileName = "Kurs.tpj";
+    FConnect->SetDBGroup("3");
+    FConnect->SetDBFileName("anders/Fremd.mdb");
+    EXPECT_EQ(FConnect->DBFileName(), "Kurs.mdb");
+    EXPECT_EQ(FConnect->DBGroup(), QString()) << "a new file forgets the group";
+    kiv::ProjectFileName = project;
+
+    TKivTestExpert test;
+    test.SetName("Pruefung");
+    const QString text = ComponentToText(&test);
+    for (const char *name : {"Flags", "Options", "AutoStart", "TrialMax", "FinishMode", "Training", "SuperlearningLevel",
+                             "PageCount", "InputData", "ExpertPageCount", "SumPoints"})
+        EXPECT_FALSE(text.contains(QString::fromLatin1(name))) << name << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains("DefaultRightText = 'Richtig'")) << text.toStdString();
+
+    // Superlearning runs every exercise, whatever came before it in the stream.
+    std::unique_ptr<TPersistent> read(ComponentFromText(
+        "object P: TKivTestExpert\n  ExerciseMax = 5\n  Training = tstSuperlearning\n  TestSecondsMax = 60\nend\n"));
+    auto *readTest = qobject_cast<TKivTestExpert *>(read.get());
+    ASSERT_NE(readTest, nullptr);
+    EXPECT_EQ(readTest->ExerciseMax(), 0);
+    EXPECT_EQ(readTest->Training(), tstSuperlearning);
+    EXPECT_EQ(readTest->TestSecondsMax(), 60);
 }
