@@ -914,19 +914,27 @@ void TKivTestConnect::SetTraining(TKivTestTraining Value)
         FExerciseMax = 0;
 }
 
+QList<const TKivExpertPageInfo *> TKivTestConnect::RunEntries() const
+{
+    QList<const TKivExpertPageInfo *> entries;
+    for (int i = 0; i < FExerciseCount && size_t(i) < Exercises().size(); ++i)
+        entries.append(Exercises()[size_t(i)].get());
+    return entries;
+}
+
 int TKivTestConnect::SumPoints() const
 {
     int sum = 0;
-    for (int i = 0; i < FExerciseCount && size_t(i) < Exercises().size(); ++i)
-        sum += Exercises()[size_t(i)]->Points;
+    for (const TKivExpertPageInfo *entry : RunEntries())
+        sum += entry->Points;
     return sum;
 }
 
 int TKivTestConnect::SumPointsMax() const
 {
     int sum = 0;
-    for (int i = 0; i < FExerciseCount && size_t(i) < Exercises().size(); ++i)
-        sum += Exercises()[size_t(i)]->MaxPoints;
+    for (const TKivExpertPageInfo *entry : RunEntries())
+        sum += entry->MaxPoints;
     return sum;
 }
 
@@ -939,9 +947,8 @@ int TKivTestConnect::SumPercent() const
 int TKivTestConnect::CountResults(int Result) const
 {
     int count = 0;
-    for (int i = 0; i < FExerciseCount && size_t(i) < Exercises().size(); ++i)
-        if (Exercises()[size_t(i)]->ResultType == Result)
-            ++count;
+    for (const TKivExpertPageInfo *entry : RunEntries())
+        count += entry->ResultType == Result ? 1 : 0;
     return count;
 }
 

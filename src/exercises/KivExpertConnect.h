@@ -402,6 +402,8 @@ protected:
     int StoredPointsMax() const override { return SumPointsMax(); }
 
 private:
+    // The entries of this run: the first ExerciseCount of the list.
+    QList<const TKivExpertPageInfo *> RunEntries() const;
     int CountResults(int Result) const;
     void TestTick();
 
