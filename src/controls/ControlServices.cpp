@@ -37,12 +37,24 @@ void FocusPlayerWindow()
         ControlServices().FocusPlayer();
 }
 
+QPoint PositionOnPage(const TControl *Control, const TControl *Page)
+{
+    QPoint at(Control->Left(), Control->Top());
+    for (const TWinControl *parent = Control->Parent(); parent && parent != Page; parent = parent->Parent()) {
+        if (!parent->Parent() && parent != Page)
+            return QPoint(Control->Left(), Control->Top()); // Page is not above the control
+        at += QPoint(parent->Left(), parent->Top()) + QPoint(parent->NonClientInset(), parent->NonClientInset());
+    }
+    return at;
+}
+
 TShape *ShowMarkAround(IKivStepFrame *Frame, const TControl *Control)
 {
     TShape *shape = Frame && Control ? Frame->CreateMarkShape() : nullptr;
     if (!shape)
         return nullptr;
-    shape->SetBounds(Control->Left() - MarkMargin, Control->Top() - MarkMargin, Control->Width() + 2 * MarkMargin,
+    const QPoint at = PositionOnPage(Control, shape->Parent());
+    shape->SetBounds(at.x() - MarkMargin, at.y() - MarkMargin, Control->Width() + 2 * MarkMargin,
                      Control->Height() + 2 * MarkMargin);
     shape->Show();
     return shape;

@@ -58,7 +58,13 @@ inline IKivStepFrame *StepFrameOf(const TControl *Control)
     return EnclosingImplementer<IKivStepFrame>(Control);
 }
 
-// A new highlight shape of Frame, shown 4 pixels around Control; null without one.
+// Where Control's top left lies on Page, counting the panels between and their borders: marks
+// and the simulated cursor are placed on the shown page, while a control inside a panel keeps
+// its Left/Top relative to the panel. Control's own Left/Top when Page is not above it.
+QPoint PositionOnPage(const TControl *Control, const TControl *Page);
+
+// A new highlight shape of Frame, shown 4 pixels around Control (wherever it sits on the
+// page); null without one.
 TShape *ShowMarkAround(IKivStepFrame *Frame, const TControl *Control);
 
 // The run of a step's demonstration, whose steps go on from the frame's timed services: each

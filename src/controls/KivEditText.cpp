@@ -292,7 +292,8 @@ bool TTutorialEditText::RunDemoStep(int Step)
     case 2:
         if (options.Has(eofMoveCursor)) {
             if (IKivCursorHost *host = CursorHostOf(this)) {
-                host->MoveCursorTo(Left() - CursorOffsetX, Top() - CursorOffsetY, FDemo.Resume(),
+                const QPoint at = PositionOnPage(this, host->CursorPage());
+                host->MoveCursorTo(at.x() - CursorOffsetX, at.y() - CursorOffsetY, FDemo.Resume(),
                                    EditTextCursorType);
                 return true;
             }

@@ -78,7 +78,8 @@ bool TTutorialButton::RunDemoStep(int Step)
     case 2:
         if (options.Has(kofMoveCursor)) {
             if (IKivCursorHost *host = CursorHostOf(this)) {
-                host->MoveCursorTo(Left() + Width() / 2, Top() + Height() / 2, FDemo.Resume(),
+                const QPoint at = PositionOnPage(this, host->CursorPage());
+                host->MoveCursorTo(at.x() + Width() / 2, at.y() + Height() / 2, FDemo.Resume(),
                                    options.Cursor());
                 return true;
             }

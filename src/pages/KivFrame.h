@@ -187,6 +187,7 @@ public:
     // IKivCursorHost: glides the frame cursor to (X, Y) on the shown page, ending with
     // CursorType, then calls Done (when given).
     void MoveCursorTo(int X, int Y, const TKivDoneProc &Done, int CursorType) override;
+    const TControl *CursorPage() const override { return FInstance; }
     // IKivCursorFrame: where the frame cursor is, in the frame's client coordinates (pictures
     // move it with the edge of their transitions).
     QPoint SimulatedCursorPos() const override;
@@ -239,6 +240,7 @@ private:
     friend class TMoveCursor;
 
     void ShowPageNow(TKivPage *P);
+    void selectInProjectTree(TTreeNode *Node);
     void OpenWindow(TKivWindow *W);
     void StopSequence();
     // Unloading; the destructor does not let other messages run meanwhile.

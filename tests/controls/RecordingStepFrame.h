@@ -46,6 +46,7 @@ public:
         Log << QStringLiteral("glide %1,%2 type %3").arg(X).arg(Y).arg(CursorType);
         later(Done);
     }
+    const TControl *CursorPage() const override { return this; }
 
 private:
     static void later(TKivDoneProc Done)

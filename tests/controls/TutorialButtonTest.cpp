@@ -142,6 +142,29 @@ TEST(TutorialButton, DemonstrationRunsItsStepsInOrder)
     EXPECT_FALSE(bare.Button->HighlightShape());
 }
 
+// A button inside a bordered panel is marked and reached where it is seen on the page, not at
+// its Left/Top, which count from the panel.
+TEST(TutorialButton, DemonstrationFindsAButtonInsideAPanel)
+{
+    TRecordingStepFrame frame;
+    frame.SetBounds(0, 0, 300, 200);
+    auto *panel = new TPanel(&frame);
+    panel->SetParent(&frame);
+    panel->SetBorderStyle(bsSingle);
+    panel->SetBounds(40, 30, 200, 120);
+    auto *button = new TTutorialButton(&frame);
+    button->SetParent(panel);
+    button->SetBounds(10, 5, 40, 20);
+    button->KivOptions()->SetFlags(kofHighlight | kofBlinkHighlight | kofMoveCursor);
+    const int inset = panel->NonClientInset();
+    ASSERT_GT(inset, 0);
+    bool done = false;
+    ASSERT_TRUE(button->RunStep(tpmPresentation, [&] { done = true; }));
+    ASSERT_TRUE(kivtest::pumpUntil([&] { return done; }, 5000));
+    EXPECT_TRUE(frame.Log.contains(QStringLiteral("blink %1,%2 48x28").arg(46 + inset).arg(31 + inset))) << frame.Log.join(' ').toStdString();
+    EXPECT_TRUE(frame.Log.contains(QStringLiteral("glide %1,%2 type 0").arg(70 + inset).arg(45 + inset))) << frame.Log.join(' ').toStdString();
+}
+
 // In solution mode the demonstration ends with the button's own click instead of the sequence.
 TEST(TutorialButton, SolutionModeDemonstratesThenClicks)
 {
