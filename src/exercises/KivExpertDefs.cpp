@@ -256,7 +256,14 @@ int TKivExpertDefiner::IndexOfModule(const QString &Name) const
 bool TKivExpertDefiner::LoadFromFile(const QString &FileName, const QString &SectionFilter)
 {
     Clear();
-    const QString local = kiv::FileLoader ? kiv::FileLoader->Resolve(FileName) : FileName;
+    QString local = FileName;
+    try {
+        if (kiv::FileLoader)
+            local = kiv::FileLoader->Resolve(FileName);
+    } catch (const Exception &) {
+        // A web server or host without the file: a missing file, which is no error.
+        return false;
+    }
     QFile file(local);
     if (!QFileInfo(local).isFile() || !file.open(QIODevice::ReadOnly))
         return false;

@@ -1,5 +1,6 @@
 #include "pages/KivFrame.h"
 
+#include "controls/ControlServices.h"
 #include "controls/KivAnimation.h"
 #include "controls/KivCursor.h"
 #include "controls/KivMultiMedia.h"
@@ -553,6 +554,17 @@ void TKivFrame::StopSequence()
             runnable->Stop();
 }
 
+// The player's project tree follows the pages shown from it, so that a table of contents on a
+// page of a module (whose node lies in the module's own tree) starts from the project page that
+// holds the module.
+void TKivFrame::selectInProjectTree(TTreeNode *Node)
+{
+    const TKivControlServices &services = ControlServices();
+    TTreeNodes *project = services.ProjectTree ? services.ProjectTree() : nullptr;
+    if (project && Node && Node->Owner() == project)
+        project->SetSelected(Node);
+}
+
 void TKivFrame::ShowPageNow(TKivPage *P)
 {
     FBusy = true;
@@ -578,6 +590,7 @@ void TKivFrame::ShowPageNow(TKivPage *P)
         }
         FPage = P;
         instance->SetNode(P->Node());
+        selectInProjectTree(P->Node());
         instance->SetKivName(name);
         CarryQuestionWindow(instance);
 

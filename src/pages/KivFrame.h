@@ -240,6 +240,7 @@ private:
     friend class TMoveCursor;
 
     void ShowPageNow(TKivPage *P);
+    void selectInProjectTree(TTreeNode *Node);
     void OpenWindow(TKivWindow *W);
     void StopSequence();
     // Unloading; the destructor does not let other messages run meanwhile.

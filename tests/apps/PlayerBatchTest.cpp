@@ -1069,3 +1069,26 @@ TEST_F(PlayerBatchTest, ALearnerDragsAWordIntoItsGapAndDrawsALine)
     ASSERT_TRUE(check.waitForFinished(60000));
     EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
 }
+
+TEST_F(PlayerBatchTest, OldProjectsReadTheSharedExerciseTypesAtStart)
+{
+    // An unknown word in the shared file shows its box, which the batch run writes to the
+    // error output: the file was read exactly for the projects of the old versions.
+    QFile definitions(FDir.path() + "/TestExpert.txd");
+    ASSERT_TRUE(definitions.open(QIODevice::WriteOnly));
+    definitions.write("[Auswahl]\r\nFrage=FormatText,Gibtsnicht\r\n");
+    definitions.close();
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nSCREENSHOT Zwei Leer shot\r\n");
+    for (const char *version : {"03.00.13.01", "03.00.13.02"}) {
+        SCOPED_TRACE(version);
+        Node root = projectRoot();
+        root.Component.set("KivVersion", QByteArray(version));
+        root.add(node(page("Page1", "Zwei", 300, 200)));
+        const QString project = writeProject(FDir.path(), "Alt", root);
+        const PlayerRun run = runPlayer(FDir.path(), {project, "/preview:0", "Batch.ini"});
+        EXPECT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+        EXPECT_EQ(run.Err.contains(QStringLiteral("Unbekannter Expert-Parameter: \"Gibtsnicht\"")),
+                  QByteArray(version) == "03.00.13.01")
+            << qPrintable(run.Err);
+    }
+}

@@ -8,6 +8,8 @@
 #include "controls/KivPanel.h"
 #include "vcl/Dialogs.h"
 #include "vcl/FormTestSupport.h"
+#include "common/StartState.h"
+#include "projectfiles/KivLoader.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -189,6 +191,18 @@ TEST_F(ExpertDefinerTest, LoadFromFileReplacesAndReportsMissingFile)
     EXPECT_EQ(FDefiner.Items(0)->ItemCount(), 1);
 
     EXPECT_FALSE(FDefiner.LoadFromFile(dir.filePath(QStringLiteral("fehlt.txd"))));
+    EXPECT_EQ(FDefiner.Count(), 0);
+
+    // A server that does not have the file is no different.
+    struct NoServerFile : TKivFileLoader
+    {
+        NoServerFile() : TKivFileLoader(QString()) {}
+        QString Resolve(const QString &name, bool) override { throw EKivLoadError(QStringLiteral("Download von %1").arg(name)); }
+    } server;
+    ASSERT_TRUE(FDefiner.LoadFromFile(fileName));
+    kiv::FileLoader = &server;
+    EXPECT_FALSE(FDefiner.LoadFromFile(fileName));
+    kiv::FileLoader = nullptr;
     EXPECT_EQ(FDefiner.Count(), 0);
     EXPECT_TRUE(FBoxes.Boxes().isEmpty());
 }
