@@ -504,6 +504,8 @@ void TKivExpertFrameConnect::OpenExercises()
     if (!categoryFound) {
         ShowComponentError(this, QStringLiteral("Expertendatenbank: Kategorie \"%1\" nicht gefunden.").arg(DBCategory()),
                            mtError);
+        FList.clear();
+        FPageCount = 0;
         return;
     }
     StoreResults();

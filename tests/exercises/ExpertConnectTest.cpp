@@ -339,6 +339,14 @@ TEST_F(ExpertConnectTest, MissingPagesAndGroupsAreReported)
         << FBoxes.Texts().join(u'\n').toStdString();
     EXPECT_FALSE(analyse() && FConnect->ExerciseDone());
 
+    FConnect->SetDBCategory("Gibt es nicht");
+    FConnect->Restart();
+    EXPECT_TRUE(FBoxes.Texts().join(u'\n').contains("Expertendatenbank: Kategorie \"Gibt es nicht\" nicht gefunden."));
+    EXPECT_TRUE(FConnect->Active());
+    EXPECT_EQ(FConnect->PageCount(), 0);
+    EXPECT_FALSE(FConnect->ExecuteAction(1, nullptr, true));
+
+    FConnect->SetDBCategory(QString());
     FConnect->SetDBGroup("Gibt es nicht");
     FConnect->Restart();
     EXPECT_TRUE(FBoxes.Texts().join(u'\n').contains("Expertendatenbank: Gruppe \"Gibt es nicht\" nicht gefunden."));
