@@ -1,6 +1,7 @@
 // Saving a one-page document that holds a 1024 x 1448 picture as PDF, against ImageMagick's
-// convert making a PDF of the same picture. Counters: our best time, convert's, and how many
-// times faster ours is (the aim is at least 2).
+// convert making a PDF of the same picture. Counters: the median times of ours and convert's
+// over runs taken in turns, and the median of how many times faster ours was in each pair (the
+// aim is at least 2).
 #include "reference/TopDocument.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,9 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -28,34 +32,35 @@ QImage scanPicture()
     return image;
 }
 
-// convert's time for the picture in milliseconds (best of three), or -1 when it cannot run.
-double convertMilliseconds(const QString &pictureFile, const QString &pdfFile)
+// convert's time for the picture in milliseconds, or -1 when it cannot run.
+double convertMilliseconds(const QString &convert, const QString &pictureFile, const QString &pdfFile)
 {
-    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
-    if (convert.isEmpty())
+    QElapsedTimer timer;
+    timer.start();
+    QProcess p;
+    p.start(convert, {pictureFile, pdfFile});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
         return -1;
-    double best = 1e300;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        QProcess p;
-        p.start(convert, {pictureFile, pdfFile});
-        if (!p.waitForFinished(120000) || p.exitCode() != 0)
-            return -1;
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
+    return timer.nsecsElapsed() / 1e6;
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The two take turns, convert and ours, so that a busy moment of the machine falls on both
+// alike; the ratio is the median of the pairs' ratios.
 void BM_SaveDocumentWithPictureAsPdf(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QImage picture = scanPicture();
-    // convert first: without it there is nothing to compare with, and no figure is given.
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
     const QString pictureFile = dir.filePath(QStringLiteral("picture.png"));
     picture.save(pictureFile);
-    const double convert = convertMilliseconds(pictureFile, dir.filePath(QStringLiteral("convert.pdf")));
-    if (convert <= 0) {
+    // convert first: without it there is nothing to compare with, and no figure is given.
+    if (convert.isEmpty() || convertMilliseconds(convert, pictureFile, dir.filePath(QStringLiteral("convert.pdf"))) <= 0) {
         state.SkipWithError("convert (ImageMagick) is missing or refused the picture: no comparison");
         return;
     }
@@ -69,18 +74,27 @@ void BM_SaveDocumentWithPictureAsPdf(benchmark::State &state)
     TBitmap bitmap;
     bitmap.SetImage(picture);
     image->Picture()->SetGraphic(&bitmap);
+    form.SaveToPdf(dir.filePath(QStringLiteral("ours.pdf")), QString()); // warm-up
 
-    double bestMs = 1e300;
+    std::vector<double> ours, theirs, ratios;
     for (auto _ : state) {
+        const double theirMs = convertMilliseconds(convert, pictureFile, dir.filePath(QStringLiteral("convert.pdf")));
         QElapsedTimer timer;
         timer.start();
         form.SaveToPdf(dir.filePath(QStringLiteral("ours.pdf")), QString());
-        bestMs = std::min(bestMs, timer.nsecsElapsed() / 1e6);
+        const double ourMs = timer.nsecsElapsed() / 1e6;
+        if (theirMs <= 0) {
+            state.SkipWithError("convert failed during the runs");
+            return;
+        }
+        ours.push_back(ourMs);
+        theirs.push_back(theirMs);
+        ratios.push_back(theirMs / ourMs);
     }
-    state.counters["ours_ms"] = bestMs;
-    state.counters["convert_ms"] = convert;
-    state.counters["ratio"] = convert / bestMs;
+    state.counters["ours_ms"] = median(ours);
+    state.counters["convert_ms"] = median(theirs);
+    state.counters["ratio"] = median(ratios);
 }
-BENCHMARK(BM_SaveDocumentWithPictureAsPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveDocumentWithPictureAsPdf)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 } // namespace

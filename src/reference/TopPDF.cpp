@@ -2,10 +2,12 @@
 
 #include "common/TTools.h"
 #include "vcl/Graphics.h"
+#include "vcl/SafeSave.h"
 #include "vcl/SysUtils.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QThread>
 
@@ -300,7 +302,8 @@ void TPrintPDF::DrawBitmap(int x, int y, const QImage &picture)
     // A unique name of its own, never a fixed one another user could have put there.
     const QString name = TempFileName(QStringLiteral("~tmpim%1-").arg(n));
     QString reason;
-    if (name.isEmpty() || !WriteFileData(name, body, &reason)) {
+    // A throw-away file, read back at the end: it need not wait for the disk.
+    if (name.isEmpty() || !kiv::SaveFileBytes(ToLocalSeparators(name), body, &reason, kiv::TSaveSync::NoWait)) {
         if (!name.isEmpty())
             QFile::remove(name);
         throw EInOutError(QStringLiteral("Temporäre Datei für Bild %1 kann nicht geschrieben werden. %2")
@@ -373,14 +376,20 @@ void TPrintPDF::EndDoc()
     WriteObjectLine(">>");
     EndObject();
 
+    // The prepared picture bodies are by far the largest part of the file: they go straight
+    // into the file's bytes, which grow once for all of them.
+    qint64 pictureBytes = 0;
+    for (const QString &name : std::as_const(FPictureFiles))
+        pictureBytes += QFileInfo(name).size();
+    FOutput.reserve(FOutput.size() + pictureBytes + 4096);
     for (int i = 1; i <= pictureCount; ++i) {
         const QByteArray body = ReadFileData(FPictureFiles[i - 1]);
         if (body.isEmpty())
             throw EInOutError(QStringLiteral("Temporäre Datei für Bild %1 kann nicht gelesen werden").arg(i));
         BeginObject(ResourcesObject + i);
-        FObject.reserve(FObject.size() + body.size() + 32);
-        FOutput.reserve(FOutput.size() + body.size() + 4096);
-        FObject += body;
+        FOutput += FObject;
+        FObject.clear();
+        FOutput += body;
         FObject += "\r\nendstream\r\n";
         EndObject();
     }
