@@ -8,7 +8,9 @@
 
 #include <algorithm>
 
-TKivExpertPageInfo::TKivExpertPageInfo() = default;
+KIV_REGISTER_CLASSES(TKivExpertPageInfo)
+
+TKivExpertPageInfo::TKivExpertPageInfo(QObject *Parent) : TPersistent(Parent) {}
 TKivExpertPageInfo::~TKivExpertPageInfo() = default;
 
 TKivExpertObjState *TKivExpertPageInfo::ResponseStateOf(const QObject *Control) const

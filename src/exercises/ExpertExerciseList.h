@@ -2,6 +2,9 @@
 // The list of exercises an exercise connection runs: which modules of the exercise database
 // belong to its group and category, and, for tests, how many of them a run takes and in which
 // order (as loaded, shuffled, balanced over the categories, or in superlearning passes).
+#include "KivExpertDefs.h"
+#include "vcl/Classes.h"
+
 #include <QList>
 #include <QObject>
 #include <QRandomGenerator>
@@ -13,14 +16,23 @@
 class TExpertDataModule;
 class TKivExpertObjState;
 
-// One exercise of the list with what the learner did in it.
-class TKivExpertPageInfo
+// One exercise of the list with what the learner did in it. Scripts may make one and ask it
+// for the snapshot of a control; its figures are theirs to read.
+class TKivExpertPageInfo : public TPersistent
 {
+    Q_OBJECT
+    Q_PROPERTY(int ModuleID READ moduleID)
+    Q_PROPERTY(int TrialCount READ trialCount)
+    Q_PROPERTY(int ResultType READ resultType)
+    Q_PROPERTY(int Points READ points)
+    Q_PROPERTY(int MaxPoints READ maxPoints)
+    Q_PROPERTY(int Level READ level)
+    Q_PROPERTY(QString Title READ title)
+    Q_PROPERTY(QString TypeTitle READ typeTitle)
+    Q_PROPERTY(QString Response READ response)
 public:
-    TKivExpertPageInfo();
-    ~TKivExpertPageInfo();
-    TKivExpertPageInfo(const TKivExpertPageInfo &) = delete;
-    TKivExpertPageInfo &operator=(const TKivExpertPageInfo &) = delete;
+    Q_INVOKABLE explicit TKivExpertPageInfo(QObject *Parent = nullptr);
+    ~TKivExpertPageInfo() override;
 
     int ModuleID = 0;
     int ParentModule = 0;
@@ -39,11 +51,25 @@ public:
     std::vector<std::unique_ptr<TKivExpertObjState>> States;
     // The snapshot of that control in States, or null.
     TKivExpertObjState *ResponseStateOf(const QObject *Control) const;
+    Q_INVOKABLE TKivExpertObjState *ResponseStateOf(QObject *Control) const
+    {
+        return ResponseStateOf(static_cast<const QObject *>(Control));
+    }
 
     bool IsExercise() const { return FExercise; }
     void SetExercise(bool Value) { FExercise = Value; }
 
 private:
+    int moduleID() const { return ModuleID; }
+    int trialCount() const { return TrialCount; }
+    int resultType() const { return ResultType; }
+    int points() const { return Points; }
+    int maxPoints() const { return MaxPoints; }
+    int level() const { return Level; }
+    QString title() const { return Title; }
+    QString typeTitle() const { return TypeTitle; }
+    QString response() const { return Response; }
+
     bool FExercise = false;
 };
 

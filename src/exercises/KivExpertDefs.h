@@ -243,8 +243,14 @@ TKivExpertDefiner *ExpertDefiner();
 // ---------------------------------------------------------------------------------------------
 // A snapshot of one control: its exercise value and, for a visual control (for a drag object:
 // the control it moves), its visibility, alignment and bounds.
-class TKivExpertObjState
+class TKivExpertObjState : public TPersistent
 {
+    Q_OBJECT
+    // What scripts read of a snapshot.
+    Q_PROPERTY(TComponent *Control READ Control)
+    Q_PROPERTY(int ItemType READ ItemTypeOrdinal)
+    Q_PROPERTY(QVariant Value READ Value)
+    Q_PROPERTY(bool Visible READ Visible)
 public:
     void Capture(TComponent *Control, TKivExpertItemType ItemType);
     // Writes the value back, then visibility, alignment and bounds. Nothing when the control is
@@ -253,6 +259,7 @@ public:
 
     TComponent *Control() const { return FControl; }
     TKivExpertItemType ItemType() const { return FItemType; }
+    int ItemTypeOrdinal() const { return int(FItemType); }
     const QVariant &Value() const { return FValue; }
     bool Visible() const { return FVisible; }
     TRect BoundsRect() const { return FBounds; }

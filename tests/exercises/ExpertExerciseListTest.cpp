@@ -207,3 +207,22 @@ TEST(ExpertTestRun, SuperlearningPassesLeaveOutWhatWasLearnt)
     ComposeTestRun(list, settings, false, random, counts);
     EXPECT_EQ(list[0]->Level, 5);
 }
+
+// What a script asks of an entry: the snapshot of a control answered at the last evaluation,
+// through the same call a script makes.
+TEST(ExpertExerciseList, AnEntryGivesScriptsTheSnapshotOfAControl)
+{
+    TComponent owner;
+    auto *answered = new TComponent(&owner);
+    auto *other = new TComponent(&owner);
+    TKivExpertPageInfo info;
+    info.States.push_back(std::make_unique<TKivExpertObjState>());
+    info.States.back()->Capture(answered, tetEditText);
+    TKivExpertObjState *found = nullptr;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&info, "ResponseStateOf", Q_RETURN_ARG(TKivExpertObjState *, found),
+                                          Q_ARG(QObject *, answered)));
+    EXPECT_EQ(found, info.States.back().get());
+    ASSERT_TRUE(QMetaObject::invokeMethod(&info, "ResponseStateOf", Q_RETURN_ARG(TKivExpertObjState *, found),
+                                          Q_ARG(QObject *, other)));
+    EXPECT_EQ(found, nullptr);
+}

@@ -336,6 +336,8 @@ TEST_F(ScriptTest, ConstantsClassesAndTheExtraProperties)
         {"return Self.Page === Self && Project === Self.Project", true},
         {"var o = {}; o.Page = 3; o.Self = 4; return o.Page + o.Self", 7}, // plain objects keep their own
         {"return Titel.LibName", QString()},
+        // An exercise entry made by a script has no snapshot of any control yet.
+        {"var e = TKivExpertPageInfo.Create(); return e.ResponseStateOf(Weiter) === null && e.Points === 0", true},
         // Colours and cursors are numbers to scripts, both ways.
         {"Titel.Color = 255; return Titel.Color + 1", 256},
         {"return Titel.Color == 255 && String(Titel.Color) === '255'", true},
