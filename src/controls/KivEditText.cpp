@@ -212,7 +212,7 @@ bool TTutorialEditText::ExecuteAction(int ActionId, TKivActionParams *, bool Tes
 
 void TTutorialEditText::DoEnter()
 {
-    if (FKivOptions->Has(eofEnterSelectsAll) && FOnEnter.Name.isEmpty())
+    if (FKivOptions->Has(eofEnterSelectsAll) && FOnEnter.Name().isEmpty())
         SelectAll();
     TKivEditText::DoEnter();
 }

@@ -3,6 +3,8 @@
 #include "RTLConsts.h"
 
 #include <QHash>
+#include <QMutex>
+#include <QVarLengthArray>
 #include <QMetaProperty>
 #include <algorithm>
 #include <cmath>
@@ -178,73 +180,117 @@ bool TPersistent::ReadUnknownProperty(TReader *, const QString &)
 
 namespace {
 
-struct TNamedEvent
+struct TMemberEvent
 {
     const char *Name;
-    TEventBase *Event;
+    std::ptrdiff_t Offset;
 };
 
-// Member events by the object holding them. Never freed: objects with events may outlive any
-// static at the end of the program.
-QHash<const QObject *, QList<TNamedEvent>> &eventRegistry()
+// The member events of each class that declares some, in declaration order. Never freed:
+// objects with events may outlive any static at the end of the program.
+struct TMemberEventRegistry
 {
-    static auto *registry = new QHash<const QObject *, QList<TNamedEvent>>;
+    QMutex Lock;
+    QHash<const QMetaObject *, QList<TMemberEvent>> Classes;
+};
+
+TMemberEventRegistry &memberEvents()
+{
+    static auto *registry = new TMemberEventRegistry;
     return *registry;
 }
 
 } // namespace
 
-TEventBase::TEventBase(const QObject *Holder, const char *Name) : FHolder(Holder)
+TEventBase::~TEventBase() = default;
+
+void TEventBase::RegisterMemberEvent(const QMetaObject *Class, const char *Name, std::ptrdiff_t Offset)
 {
-    if (FHolder)
-        eventRegistry()[FHolder].append(TNamedEvent{Name, this});
+    TMemberEventRegistry &registry = memberEvents();
+    QMutexLocker locker(&registry.Lock);
+    QList<TMemberEvent> &events = registry.Classes[Class];
+    // The same member may register twice when its class is compiled into several binaries.
+    for (const TMemberEvent &e : events)
+        if (e.Offset == Offset)
+            return;
+    events.append(TMemberEvent{Name, Offset});
 }
 
-TEventBase::~TEventBase()
+TEventBase::TState &TEventBase::State()
 {
-    if (!FHolder)
-        return;
-    auto it = eventRegistry().find(FHolder);
-    if (it == eventRegistry().end())
-        return;
-    it->removeIf([this](const TNamedEvent &e) { return e.Event == this; });
-    if (it->isEmpty())
-        eventRegistry().erase(it);
+    if (!FState)
+        FState = std::make_unique<TState>();
+    return *FState;
+}
+
+void TEventBase::DropEmptyState()
+{
+    if (FState && FState->Name.isEmpty() && FState->Links.isEmpty() && !FState->Handler)
+        FState.reset();
+}
+
+void TEventBase::SetName(const QString &Value)
+{
+    if (!Value.isEmpty())
+        State().Name = Value;
+    else if (FState) {
+        FState->Name.clear();
+        DropEmptyState();
+    }
 }
 
 void TEventBase::AddLink(const void *Linker, const QString &Method, TLinkCall Call)
 {
-    FLinks.append(TLink{Linker, Method, std::move(Call)});
+    State().Links.append(TLink{Linker, Method, std::move(Call)});
 }
 
 void TEventBase::RemoveLinks(const void *Linker)
 {
-    FLinks.removeIf([Linker](const TLink &l) { return l.Linker == Linker; });
+    if (!FState)
+        return;
+    FState->Links.removeIf([Linker](const TLink &l) { return l.Linker == Linker; });
+    DropEmptyState();
 }
 
 bool TEventBase::HasLink(const void *Linker, const QString &Method) const
 {
-    return std::any_of(FLinks.begin(), FLinks.end(), [&](const TLink &l) {
+    if (!FState)
+        return false;
+    return std::any_of(FState->Links.begin(), FState->Links.end(), [&](const TLink &l) {
         return l.Linker == Linker && l.Method.compare(Method, Qt::CaseInsensitive) == 0;
     });
 }
 
 void TEventBase::CallLinks(const QVariantList &Args) const
 {
+    if (!FState)
+        return;
     // A linked call may free the event's holder or change the links: work on a copy.
-    const QList<TLink> links = FLinks;
+    const QList<TLink> links = FState->Links;
     for (const TLink &link : links)
         link.Call(Args);
 }
 
 TEventBase *FindEvent(const QObject *Object, const QString &Name)
 {
-    auto it = eventRegistry().constFind(Object);
-    if (it == eventRegistry().constEnd())
+    if (!Object)
         return nullptr;
-    for (const TNamedEvent &e : *it)
-        if (Name.compare(QLatin1String(e.Name), Qt::CaseInsensitive) == 0)
-            return e.Event;
+    // Base classes first, as their members come first.
+    QVarLengthArray<const QMetaObject *, 16> chain;
+    for (const QMetaObject *meta = Object->metaObject(); meta; meta = meta->superClass())
+        chain.append(meta);
+    TMemberEventRegistry &registry = memberEvents();
+    QMutexLocker locker(&registry.Lock);
+    for (auto meta = chain.rbegin(); meta != chain.rend(); ++meta) {
+        const auto it = registry.Classes.constFind(*meta);
+        if (it == registry.Classes.constEnd())
+            continue;
+        for (const TMemberEvent &e : *it)
+            if (Name.compare(QLatin1String(e.Name), Qt::CaseInsensitive) == 0) {
+                auto *holder = reinterpret_cast<char *>(const_cast<QObject *>(Object));
+                return reinterpret_cast<TEventBase *>(holder + e.Offset);
+            }
+    }
     return nullptr;
 }
 

@@ -67,7 +67,7 @@
 //       Q_PROPERTY(TMethod OnClick READ GetOnClick WRITE SetOnClick)
 //       KIV_EVENT(TNotifyEvent, OnClick)   // member FOnClick, OnClick(), GetOnClick(), SetOnClick()
 //   C++ code binds a handler with `button->OnClick() = [](TObject *Sender) { ... };` and fires it
-//   with `FOnClick(this)`; the stored method name stays in FOnClick.Name for the script host.
+//   with `FOnClick(this)`; the stored method name stays in FOnClick.Name() for the script host.
 // * Anything a class streams beyond its published properties (binary data, lists) goes through
 //   DefineProperties (TFiler::DefineProperty / DefineBinaryProperty).
 //
@@ -86,7 +86,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <type_traits>
 
 class TPersistent;
@@ -162,36 +164,58 @@ Q_DECLARE_METATYPE(TMethod)
 // What an event carries besides its C++ handler: calls linked by a script host, made after the
 // handler, each tagged with the host that linked it so that the host can take its own back.
 // Events declared with KIV_EVENT are found by their published name (FindEvent).
+//
+// Most events of most controls are never set, so an event holds nothing but one pointer until
+// a method name, a handler or a link is given to it.
 class TEventBase
 {
 public:
     using TLinkCall = std::function<void(const QVariantList &Args)>;
 
     TEventBase() = default;
-    TEventBase(const QObject *Holder, const char *Name);
-    // A copy carries no links and is registered nowhere.
-    TEventBase(const TEventBase &) {}
-    TEventBase &operator=(const TEventBase &) { return *this; }
+    // A copy carries the method name, but no links.
+    TEventBase(const TEventBase &Other) { SetName(Other.Name()); }
+    TEventBase &operator=(const TEventBase &Other)
+    {
+        if (this != &Other)
+            SetName(Other.Name());
+        return *this;
+    }
     ~TEventBase();
+
+    // The method name as stored in files ("" = unassigned).
+    QString Name() const { return FState ? FState->Name : QString(); }
+    void SetName(const QString &Value);
 
     void AddLink(const void *Linker, const QString &Method, TLinkCall Call);
     // Removes every link Linker made.
     void RemoveLinks(const void *Linker);
     bool HasLink(const void *Linker, const QString &Method) const;
-    bool HasLinks() const { return !FLinks.isEmpty(); }
+    bool HasLinks() const { return FState && !FState->Links.isEmpty(); }
 
 protected:
     void CallLinks(const QVariantList &Args) const;
+    // Makes the member event Offset bytes after the QObject of an instance of Class findable
+    // under Name; called once for each member event of a class.
+    static void RegisterMemberEvent(const QMetaObject *Class, const char *Name, std::ptrdiff_t Offset);
 
-private:
     struct TLink
     {
         const void *Linker;
         QString Method;
         TLinkCall Call;
     };
-    QList<TLink> FLinks;
-    const QObject *FHolder = nullptr;
+    // Everything an event holds once set; the handler's type is the derived event's business.
+    struct TState
+    {
+        QString Name;
+        QList<TLink> Links;
+        std::shared_ptr<void> Handler;
+    };
+    TState &State();
+    // Frees the state again once it holds nothing.
+    void DropEmptyState();
+    std::unique_ptr<TState> FState;
 };
 
 // The event published as Name ("OnClick", compared without case) of Object, or null.
@@ -226,43 +250,77 @@ class TEvent : public TEventBase
 {
 public:
     using Handler = std::function<void(Args...)>;
-    QString Name;   // method name as stored in files
-    Handler Func;   // bound handler
 
     TEvent() = default;
     // A member event that scripts can find under its published name (KIV_EVENT makes these).
-    template <class H>
-    TEvent(H *Holder, const char *PublishedName) : TEventBase(holderObject(Holder), PublishedName) {}
-    TEvent &operator=(Handler h)
+    // Tag is a type of each member's own, so that every member registers once, with its first
+    // instance, instead of at every construction.
+    template <class H, class Tag>
+    TEvent(H *Holder, const char *PublishedName, Tag)
     {
-        Func = std::move(h);
+        if constexpr (std::is_base_of_v<QObject, H>) {
+            static_assert(QtPrivate::HasQ_OBJECT_Macro<H>::Value, "a class with KIV_EVENT needs Q_OBJECT");
+            static const bool registered = [&] {
+                const auto *base = reinterpret_cast<const char *>(static_cast<const TEventBase *>(this));
+                const auto *holder = reinterpret_cast<const char *>(static_cast<const QObject *>(Holder));
+                RegisterMemberEvent(&H::staticMetaObject, PublishedName, base - holder);
+                return true;
+            }();
+            (void)registered;
+        }
+    }
+    // A copy carries the method name and the handler, but no links.
+    TEvent(const TEvent &Other) : TEventBase(Other) { *this = Other.Func(); }
+    TEvent &operator=(const TEvent &Other)
+    {
+        if (this != &Other) {
+            TEventBase::operator=(Other);
+            *this = Other.Func();
+        }
         return *this;
     }
-    explicit operator bool() const { return bool(Func) || HasLinks(); }
+    TEvent &operator=(Handler h)
+    {
+        if (h)
+            State().Handler = std::make_shared<Handler>(std::move(h));
+        else if (FState) {
+            FState->Handler.reset();
+            DropEmptyState();
+        }
+        return *this;
+    }
+    // The bound handler (an empty one when none is).
+    Handler Func() const
+    {
+        const Handler *h = handler();
+        return h ? *h : Handler();
+    }
+    explicit operator bool() const { return handler() || HasLinks(); }
     void operator()(Args... args) const
     {
+        if (!FState)
+            return;
+        // Held while calling: the handler may rebind or clear this event.
+        const std::shared_ptr<void> keep = FState->Handler;
+        const auto *h = static_cast<const Handler *>(keep.get());
         if (!HasLinks()) {
-            if (Func)
-                Func(std::forward<Args>(args)...);
+            if (h)
+                (*h)(std::forward<Args>(args)...);
             return;
         }
         // The script sees the arguments as they were passed (a handler may take them over).
         const QVariantList scriptArgs{EventArgument(args)...};
-        if (Func)
-            Func(std::forward<Args>(args)...);
+        if (h)
+            (*h)(std::forward<Args>(args)...);
         CallLinks(scriptArgs);
     }
-    TMethod Method() const { return TMethod{Name}; }
-    void SetMethod(const TMethod &m) { Name = m.Name; }
+    TMethod Method() const { return TMethod{Name()}; }
+    void SetMethod(const TMethod &m) { SetName(m.Name); }
 
 private:
-    template <class H>
-    static const QObject *holderObject(H *Holder)
+    const Handler *handler() const
     {
-        if constexpr (std::is_base_of_v<QObject, H>)
-            return Holder;
-        else
-            return nullptr;
+        return FState ? static_cast<const Handler *>(FState->Handler.get()) : nullptr;
     }
 };
 
@@ -273,7 +331,7 @@ using TNotifyEvent = TEvent<TObject *>;
 // (it leaves the class in a public section).
 #define KIV_EVENT(Type, Name)                                           \
 public:                                                                 \
-    Type F##Name{this, #Name};                                          \
+    Type F##Name{this, #Name, [] {}};                                   \
     Type &Name() { return F##Name; }                                    \
     const Type &Name() const { return F##Name; }                        \
     TMethod Get##Name() const { return F##Name.Method(); }              \
