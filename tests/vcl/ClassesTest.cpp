@@ -324,4 +324,29 @@ TEST(Dialogs, RecorderAnswersAndRecordsExactTexts)
     EXPECT_EQ(DialogButtonText(mbRetry), QStringLiteral("Wiederholen"));
 }
 
+// Comma text: blanks and commas separate, quotes group (a doubled quote is one), control
+// characters end an unquoted word, and a NUL character ends the text.
+TEST(Strings, CommaTextSplitsAsTheFrameworkDoes)
+{
+    const struct {
+        QString text;
+        QStringList items;
+    } cases[] = {
+        {"a,b c", {"a", "b", "c"}},
+        {"\"x, y\",\"say \"\"hi\"\"\"", {"x, y", "say \"hi\""}},
+        {"a,", {"a", ""}},
+        {QString("Act") + QChar(1) + "ion", {"Act", "ion"}},
+        {QString("a,b") + QChar(0) + "c,d", {"a", "b"}},
+        {QString(QChar(0)) + "a", {}},
+    };
+    for (const auto &c : cases) {
+        TStringList list;
+        list.SetCommaText(c.text);
+        QStringList items;
+        for (int i = 0; i < list.Count(); ++i)
+            items << list.Strings(i);
+        EXPECT_EQ(items, c.items) << c.text.toStdString();
+    }
+}
+
 #include "ClassesTest.moc"
