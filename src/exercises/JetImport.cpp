@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -316,6 +317,11 @@ void writeAll(int fd, const QByteArray &bytes)
 
 [[noreturn]] void runChild(const QByteArray &fileBytes, int fd)
 {
+    // A fault of the reader ends only this process, quietly: crash handlers that the program
+    // installed (a crash log, a test tool's reports) belong to the parent, which reports the
+    // file as damaged when no answer comes.
+    for (const int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+        ::signal(sig, SIG_DFL);
     QByteArray answer;
     try {
         TSqlDatabase db;
