@@ -15,7 +15,6 @@
 #include <QString>
 #include <functional>
 
-
 // Decides whether a node read from a tree file gets a node of its own: (caption, component).
 // When it answers false the component is freed and the node's children go to its parent.
 using TKivTreeFilter = std::function<bool(const QString &Caption, TComponent *Component)>;
