@@ -117,8 +117,11 @@ private:
 // A node of the project's page tree as a table of contents lists it.
 struct TKivTocPage
 {
-    // The page the node holds; null for a node without page.
-    TComponent *Page = nullptr;
+    // The page the node holds, as the node holds it (the page or its stored form, which
+    // ShowPage takes); null for a node without page.
+    QObject *Page = nullptr;
+    // The page's index string in its tree ("1.2."), empty when it has none.
+    QString Index;
     // A page of a type that counts as a chapter (a block or a unit, not a plain page).
     bool Tracked = false;
     // A unit: a table of contents of units lists its pages beside it rather than below.
@@ -142,10 +145,9 @@ struct TKivControlServices
     std::function<TTreeNodes *()> ProjectTree;
     // What a node of a page tree holds.
     std::function<TKivTocPage(TTreeNode *Node)> TocPage;
-    // A page's index string in its tree ("1.2."), empty when it has none.
-    std::function<QString(TComponent *Page)> PageIndex;
-    // Asks the frame that plays Control's page to show Page; false when there is none.
-    std::function<bool(TControl *Control, TComponent *Page)> ShowPage;
+    // Asks the frame that plays Control's page to show Page (a page, or a page as a tree node
+    // holds it); false when there is none.
+    std::function<bool(TControl *Control, QObject *Page)> ShowPage;
 };
 TKivControlServices &ControlServices();
 

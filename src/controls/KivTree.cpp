@@ -92,8 +92,8 @@ void TKivTree::addChildren(TTreeNode *Source, TTreeNode *Target, int LevelsLeft)
         TTreeNode *child = Source->Item(i);
         const TKivTocPage toc = services.TocPage ? services.TocPage(child) : TKivTocPage();
         QString caption = child->Text();
-        if (FOptions.testFlag(ttoShowIndex) && toc.Page && services.PageIndex)
-            caption = services.PageIndex(toc.Page) + QLatin1Char(' ') + caption;
+        if (FOptions.testFlag(ttoShowIndex) && toc.Page)
+            caption = toc.Index + QLatin1Char(' ') + caption;
         if (FTreeType == tttPages) {
             addChildren(child, Items()->AddChildObject(Target, caption, child->Data()), LevelsLeft - 1);
         } else if (toc.Page && toc.Tracked) {
@@ -108,7 +108,7 @@ void TKivTree::addChildren(TTreeNode *Source, TTreeNode *Target, int LevelsLeft)
 void TKivTree::ShowSelectedPage()
 {
     TTreeNode *node = Selected();
-    auto *page = node ? qobject_cast<TComponent *>(node->Data()) : nullptr;
+    QObject *page = node ? node->Data() : nullptr;
     if (page && kiv::Started && ControlServices().ShowPage)
         ControlServices().ShowPage(this, page);
 }

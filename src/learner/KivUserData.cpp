@@ -16,11 +16,6 @@ const QString pointsSection = QStringLiteral("StructurePoints");
 const QString timeSection = QStringLiteral("StructureTime");
 const QString interactionsPrefix = QStringLiteral("Interactions-");
 
-TKivPage *pageOfNode(const TTreeNode *Node)
-{
-    return Node ? qobject_cast<TKivPage *>(Node->Data()) : nullptr;
-}
-
 // A number from the record as an int, rounded; values beyond the int range are clamped.
 int roundedNumber(double Value)
 {
@@ -59,13 +54,14 @@ QList<TKivStructureEntry> StructureOfTree(TTreeNodes *Tree)
     QList<TKivStructureEntry> entries;
     if (!Tree)
         return entries;
+    // Answered from what the nodes tell without making their pages.
     for (int i = 0; i < Tree->Count(); ++i) {
-        TKivPage *page = pageOfNode(Tree->Item(i));
-        if (!page || page->PageType() == ptPage)
+        TKivPageIdentity identity;
+        if (!PageIdentityOfNode(Tree->Item(i), identity) || identity.PageType == ptPage)
             continue;
-        const QString index = page->AICCIndexStr();
+        const QString index = AICCIndexOfNode(Tree->Item(i));
         if (!index.isEmpty())
-            entries.append({index, page->ID()});
+            entries.append({index, identity.ID});
     }
     return entries;
 }
@@ -157,7 +153,7 @@ void TKivUserData::PageHidden(TKivPage *Page)
         if (derived != usNotStarted)
             ItemFor(page, true)->RaiseState(derived);
         node = node ? node->Parent() : nullptr;
-        page = pageOfNode(node);
+        page = PageOfNode(node);
     }
 }
 
@@ -169,10 +165,10 @@ int TKivUserData::DerivedState(TTreeNode *Node)
     int highest = usNotStarted;
     bool any = false;
     for (int i = 0; i < Node->Count(); ++i) {
-        TKivPage *child = pageOfNode(Node->Item(i));
-        if (!child)
+        TKivPageIdentity child;
+        if (!PageIdentityOfNode(Node->Item(i), child))
             continue;
-        const TKivUserDataItem *item = FindItem(child->ID());
+        const TKivUserDataItem *item = FindItem(child.ID);
         const int state = item ? item->State : usNotStarted;
         lowest = std::min(lowest, state);
         highest = std::max(highest, state);

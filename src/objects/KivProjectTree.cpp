@@ -1,6 +1,7 @@
 #include "objects/KivProjectTree.h"
 
 #include "objects/KivObjects.h"
+#include "objects/KivStoredPage.h"
 #include "projectfiles/KivStream.h"
 #include "projectfiles/KivLoader.h"
 #include "common/StartState.h"
@@ -165,12 +166,28 @@ void loadTreeFromDevice(QIODevice &Device, TTreeNodes *Nodes, TTreeNode *Parent,
             return parent;
         }
         TTreeNode *node = Nodes->AddChildObject(parent, caption, component);
-        if (component) {
-            if (auto *control = qobject_cast<TControl *>(component); control && control->Parent())
-                control->SetParent(nullptr);
-            if (auto *nodeData = dynamic_cast<IKivTreeNodeData *>(component))
-                nodeData->AttachNode(node);
+        AttachTreeComponent(component, node);
+        return node;
+    });
+}
+
+// As above, with the pages left as stored (TKivStoredPage) where they may wait.
+void loadStoredTreeFromDevice(QIODevice &Device, TTreeNodes *Nodes)
+{
+    UpdateGuard guard(Nodes);
+    walkTreeFile(Device, static_cast<TTreeNode *>(nullptr), [&](TTreeNode *parent, const QString &caption, TreeInput &in) -> TTreeNode * {
+        kiv::LogLine(kiv::llLoad, nullptr, QStringLiteral("LOAD: ") + caption);
+        const qint32 size = in.PeekBlockSize();
+        const QByteArray block = in.ReadBytes(4 + qint64(qMax(size, 0)));
+        if (TKivStoredPage *stored = size > 0 ? TKivStoredPage::FromBlock(block) : nullptr) {
+            TTreeNode *node = Nodes->AddChildObject(parent, caption, stored);
+            stored->AttachNode(node);
+            return node;
         }
+        qsizetype position = 0;
+        TComponent *component = ReadComponentBlock(block, position, nullptr);
+        TTreeNode *node = Nodes->AddChildObject(parent, caption, component);
+        AttachTreeComponent(component, node);
         return node;
     });
 }
@@ -231,14 +248,38 @@ QByteArray WriteTreeFile(const QList<TKivTreeFileNode> &Nodes)
     return out;
 }
 
-void LoadTree(const QString &FileName, TTreeNodes *Nodes, TTreeNode *Parent, const TKivTreeFilter &Filter)
+namespace {
+
+// Opens a tree file through the program's loader. Trees are read from the file as the nodes
+// come: a large project's tree is never in memory twice.
+void openTreeFile(QFile &File, const QString &FileName)
 {
     const QString local = kiv::FileLoader ? kiv::FileLoader->Resolve(FileName) : FileName;
-    QFile file(local);
-    if (!file.open(QIODevice::ReadOnly))
+    File.setFileName(local);
+    if (!File.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(local));
-    // Read from the file as the nodes come: a large project's tree is never in memory twice.
+}
+
+} // namespace
+
+void LoadTree(const QString &FileName, TTreeNodes *Nodes, TTreeNode *Parent, const TKivTreeFilter &Filter)
+{
+    QFile file;
+    openTreeFile(file, FileName);
     loadTreeFromDevice(file, Nodes, Parent, Filter);
+}
+
+void LoadStoredTree(const QString &FileName, TTreeNodes *Nodes)
+{
+    QFile file;
+    openTreeFile(file, FileName);
+    loadStoredTreeFromDevice(file, Nodes);
+}
+
+void LoadStoredTreeFromBytes(const QByteArray &Data, TTreeNodes *Nodes)
+{
+    BytesDevice device(Data);
+    loadStoredTreeFromDevice(device, Nodes);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -270,7 +311,7 @@ void TKivProjectTrees::ModuleFrameChanged(TComponent *Frame)
     const QString treeName = kiv::ChangeExt(frame->ModuleFileName(), QStringLiteral(".tup"));
     const QString local = kiv::FileLoader ? kiv::FileLoader->Resolve(treeName) : treeName;
     if (QFileInfo::exists(local))
-        LoadTree(treeName, FModuleTree);
+        LoadStoredTree(treeName, FModuleTree);
     frame->SetModuleTree(FModuleTree);
 }
 

@@ -39,6 +39,12 @@ void LoadTreeFromBytes(const QByteArray &Data, TTreeNodes *Nodes, TTreeNode *Par
 void LoadTree(const QString &FileName, TTreeNodes *Nodes, TTreeNode *Parent = nullptr,
               const TKivTreeFilter &Filter = {});
 
+// The player's way to read a page tree: like LoadTree at the top level without a filter, but
+// the pages wait as stored (see KivStoredPage.h) until they are first needed. A page whose
+// block is damaged is made (and its fault shown) as the tree is read.
+void LoadStoredTree(const QString &FileName, TTreeNodes *Nodes);
+void LoadStoredTreeFromBytes(const QByteArray &Data, TTreeNodes *Nodes);
+
 // A node of a tree file as stored, for tools that convert tree files without creating the
 // components: its caption, its component block's content (version header and component stream;
 // empty for no component) and its children.
@@ -69,7 +75,7 @@ public:
 };
 
 // The three trees the start-up form keeps; never shown. Nodes of the project and module trees
-// own their components; the library tree's item nodes refer to items owned by their libraries.
+// own their components (or stored pages); the library tree's item nodes refer to items owned by their libraries.
 class TKivProjectTrees : public TComponent
 {
     Q_OBJECT

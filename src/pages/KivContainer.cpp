@@ -20,8 +20,13 @@ namespace {
 // Guards the walks along host and library links against cycles in broken projects.
 constexpr int MaxLinkDepth = 64;
 
+TKivPageIdentity identityOf(const TKivPage *Page);
+
 // Actions map their targets between pages through the enclosing page.
 const bool pageResolverInstalled = [] {
+    // The player's page trees keep their pages as stored until they are first needed.
+    SetStoredPageClass({&TKivPage::staticMetaObject,
+                        [](const TComponent *Page) { return identityOf(qobject_cast<const TKivPage *>(Page)); }});
     SetActionPageResolver([](TComponent *Component) -> TComponent * {
         return GetParentPage(qobject_cast<TControl *>(Component));
     });
@@ -43,22 +48,21 @@ const bool pageResolverInstalled = [] {
         auto *page = qobject_cast<TKivBasePage *>(Page);
         return page ? page->GetNode() : nullptr;
     };
+    // A table of contents lists pages without making them: it holds what the nodes hold.
     services.TocPage = [](TTreeNode *Node) {
         TKivTocPage toc;
-        if (auto *page = Node ? qobject_cast<TKivPage *>(Node->Data()) : nullptr) {
-            toc.Page = page;
-            toc.Tracked = page->PageType() != ptPage;
-            toc.Unit = page->PageType() == ptAU;
+        TKivPageIdentity identity;
+        if (PageIdentityOfNode(Node, identity)) {
+            toc.Page = Node->Data();
+            toc.Tracked = identity.PageType != ptPage;
+            toc.Unit = identity.PageType == ptAU;
+            toc.Index = AICCIndexOfNode(Node);
         }
         return toc;
     };
-    services.PageIndex = [](TComponent *Page) {
-        auto *page = qobject_cast<TKivPage *>(Page);
-        return page ? page->AICCIndexStr() : QString();
-    };
-    services.ShowPage = [](TControl *Control, TComponent *Page) {
+    services.ShowPage = [](TControl *Control, QObject *Page) {
         TKivPage *holder = GetParentPage(Control);
-        return holder && holder->GotoPage(qobject_cast<TKivPage *>(Page));
+        return holder && holder->GotoPage(PageOfData(Page));
     };
     return true;
 }();
@@ -113,7 +117,7 @@ void TKivBasePage::SetNode(TTreeNode *Value)
     // A page instance takes its tree page's node: it follows that page, so a node freed with its
     // page is never reached through the instance.
     if (Value) {
-        auto *owner = qobject_cast<TKivBasePage *>(Value->Data());
+        TKivBasePage *owner = MadePageOfData(Value->Data());
         if (owner && owner != this) {
             FNodePage = owner;
             FFollowsNodePage = true;
@@ -260,18 +264,115 @@ void TKivPage::NormalizeControlList()
 
 namespace {
 
-TKivPage *pageOf(const TTreeNode *Node)
+TKivPageIdentity identityOf(const TKivPage *Page)
 {
-    return Node ? qobject_cast<TKivPage *>(Node->Data()) : nullptr;
+    TKivPageIdentity identity;
+    identity.ID = Page->ID();
+    identity.KeyName = Page->KeyName();
+    identity.PageType = Page->PageType();
+    identity.VisibleMode = Page->GetKivObject()->VisibleMode();
+    identity.PlayMode = Page->PlayMode();
+    return identity;
 }
 
 TKivPageType pageTypeOf(const TTreeNode *Node)
 {
-    TKivPage *page = pageOf(Node);
-    return page ? page->PageType() : ptPage;
+    TKivPageIdentity identity;
+    return PageIdentityOfNode(Node, identity) ? TKivPageType(identity.PageType) : ptPage;
+}
+
+bool hasPage(const TTreeNode *Node)
+{
+    TKivPageIdentity identity;
+    return PageIdentityOfNode(Node, identity);
+}
+
+// The index of Node, whose page is of type OwnType (see AICCIndexOfNode).
+QString aiccIndex(const TTreeNode *Node, TKivPageType OwnType)
+{
+    QString result;
+    if (OwnType != ptPage) {
+        const int level = Node->Level();
+        TTreeNode *block = nullptr;
+        for (TTreeNode *n = Node->GetPrev(); n; n = n->GetPrev()) {
+            if (n->Level() < level && hasPage(n) && pageTypeOf(n) == ptBlock) {
+                block = n;
+                break;
+            }
+        }
+        int number = 1;
+        if (block) {
+            TTreeNode *n = block->GetNext();
+            while (n && n != Node) {
+                const TKivPageType type = pageTypeOf(n);
+                if (type != ptPage)
+                    ++number;
+                TTreeNode *next = n->GetNext();
+                if (type == ptBlock) {
+                    // Skip the block's own subtree.
+                    while (next && next != Node && next->Level() > n->Level())
+                        next = next->GetNext();
+                }
+                n = next;
+            }
+        }
+        result = QString::number(number) + QLatin1Char('.');
+    }
+    for (TTreeNode *p = Node->Parent(); p; p = p->Parent()) {
+        TKivPageIdentity parent;
+        if (PageIdentityOfNode(p, parent)) {
+            result.prepend(aiccIndex(p, TKivPageType(parent.PageType)));
+            break;
+        }
+    }
+    return result;
 }
 
 } // namespace
+
+TKivPage *PageOfData(QObject *Data)
+{
+    if (auto *stored = qobject_cast<TKivStoredPage *>(Data))
+        return qobject_cast<TKivPage *>(stored->MakePage());
+    return qobject_cast<TKivPage *>(Data);
+}
+
+TKivPage *PageOfNode(const TTreeNode *Node)
+{
+    return Node ? PageOfData(Node->Data()) : nullptr;
+}
+
+TKivBasePage *MadePageOfData(const QObject *Data)
+{
+    if (auto *stored = qobject_cast<const TKivStoredPage *>(Data))
+        return qobject_cast<TKivBasePage *>(stored->Page());
+    return qobject_cast<TKivBasePage *>(const_cast<QObject *>(Data));
+}
+
+bool PageIdentityOfNode(const TTreeNode *Node, TKivPageIdentity &Identity)
+{
+    QObject *data = Node ? Node->Data() : nullptr;
+    if (auto *stored = qobject_cast<TKivStoredPage *>(data)) {
+        if (stored->Failed())
+            return false;
+        if (auto *page = qobject_cast<TKivPage *>(stored->Page()))
+            Identity = identityOf(page);
+        else
+            Identity = stored->StoredIdentity();
+        return true;
+    }
+    if (auto *page = qobject_cast<TKivPage *>(data)) {
+        Identity = identityOf(page);
+        return true;
+    }
+    return false;
+}
+
+QString AICCIndexOfNode(const TTreeNode *Node)
+{
+    TKivPageIdentity identity;
+    return PageIdentityOfNode(Node, identity) ? aiccIndex(Node, TKivPageType(identity.PageType)) : QString();
+}
 
 TTreeNode *TKivPage::GetNode() const
 {
@@ -298,13 +399,15 @@ TKivPage *TKivPage::GetPageName(const QString &Name) const
     if (!node)
         return nullptr;
     TTreeNodes *nodes = node->Owner();
+    // "PID:n" names a page by its ID.
+    const QString idText = Name.startsWith(QLatin1String("PID:"), Qt::CaseInsensitive) ? Name.mid(4) : QString();
     for (int i = 1; i < nodes->Count(); ++i) {
-        TKivPage *page = pageOf(nodes->Item(i));
-        if (!page)
+        TTreeNode *n = nodes->Item(i);
+        TKivPageIdentity identity;
+        if (!PageIdentityOfNode(n, identity))
             continue;
-        if (page->KivName().compare(Name, Qt::CaseInsensitive) == 0
-            || (QStringLiteral("PID:") + QString::number(page->ID())).compare(Name, Qt::CaseInsensitive) == 0)
-            return page;
+        if (n->Text().compare(Name, Qt::CaseInsensitive) == 0 || (!idText.isNull() && idText == QString::number(identity.ID)))
+            return PageOfNode(n);
     }
     return nullptr;
 }
@@ -375,9 +478,9 @@ TKivPage *TKivPage::GetPageKey(const QString &Key, TKivPageKeySearch Search, TKi
             break;
         }
         if (candidate) {
-            TKivPage *page = pageOf(n);
-            if (page && page->KeyName().compare(Key, Qt::CaseInsensitive) == 0)
-                return page;
+            TKivPageIdentity identity;
+            if (PageIdentityOfNode(n, identity) && identity.KeyName.compare(Key, Qt::CaseInsensitive) == 0)
+                return PageOfNode(n);
         }
         i += Search == pksBackward ? -1 : 1;
     }
@@ -387,44 +490,7 @@ TKivPage *TKivPage::GetPageKey(const QString &Key, TKivPageKeySearch Search, TKi
 QString TKivPage::AICCIndexStr() const
 {
     TTreeNode *node = Node();
-    if (!node)
-        return QString();
-    QString result;
-    if (FPageType != ptPage) {
-        const int level = node->Level();
-        TTreeNode *block = nullptr;
-        for (TTreeNode *n = node->GetPrev(); n; n = n->GetPrev()) {
-            if (n->Level() < level && pageOf(n) && pageTypeOf(n) == ptBlock) {
-                block = n;
-                break;
-            }
-        }
-        int number = 1;
-        if (block) {
-            TTreeNode *n = block->GetNext();
-            while (n && n != node) {
-                const TKivPageType type = pageTypeOf(n);
-                if (type != ptPage)
-                    ++number;
-                TTreeNode *next = n->GetNext();
-                if (type == ptBlock) {
-                    // Skip the block's own subtree.
-                    while (next && next != node && next->Level() > n->Level())
-                        next = next->GetNext();
-                }
-                n = next;
-            }
-        }
-        result = QString::number(number) + QLatin1Char('.');
-    }
-    for (TTreeNode *p = node->Parent(); p; p = p->Parent()) {
-        if (TKivPage *page = pageOf(p)) {
-            if (page != this)
-                result.prepend(page->AICCIndexStr());
-            break;
-        }
-    }
-    return result;
+    return node ? aiccIndex(node, FPageType) : QString();
 }
 
 // ---------------------------------------------------------------------------------------------

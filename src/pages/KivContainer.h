@@ -10,6 +10,7 @@
 #include "controls/TopPicture.h"
 #include "objects/KivActions.h"
 #include "objects/KivObjects.h"
+#include "objects/KivStoredPage.h"
 #include "objects/TopObjects.h"
 #include "common/ComponentTools.h"
 #include "vcl/Forms.h"
@@ -394,6 +395,21 @@ private:
 TControl *FindEnclosing(const TControl *Control, const QMetaObject *Class);
 TKivPage *GetParentPage(const TControl *Control);
 TKivWindow *GetParentWindow(const TControl *Control);
+
+// Page trees. A node's data is its page, or in the player's trees the page as stored
+// (TKivStoredPage) until it is first needed; these are the ways from a node to its page.
+//
+// The page of Node (or of a node's Data), made from its stored form on first use; null for a
+// node without page.
+TKivPage *PageOfNode(const TTreeNode *Node);
+TKivPage *PageOfData(QObject *Data);
+// The page that Data holds when it is made, without making it.
+TKivBasePage *MadePageOfData(const QObject *Data);
+// What the page of Node is known by, without making it; false when the node holds no page.
+bool PageIdentityOfNode(const TTreeNode *Node, TKivPageIdentity &Identity);
+// The index of the page of Node in its tree ("1.2."): the blocks and units above it numbered;
+// empty for a node without page, and "" for a plain page that stands in no block.
+QString AICCIndexOfNode(const TTreeNode *Node);
 
 // The non-client hit test of a borderless movable or sizeable control at a client point: 5-pixel
 // sizing zones along the edges (corners first), then the move rectangle, whose Right and Bottom

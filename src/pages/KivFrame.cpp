@@ -426,9 +426,13 @@ void TKivFrame::SetPlayMode(TKivPlayMode Value)
         FCursor->Hide();
 }
 
-bool TKivFrame::IsVisiblePage(const QObject *Data, TKivPlayMode Mode) const
+bool TKivFrame::IsVisiblePage(const TTreeNode *Node, TKivPlayMode Mode) const
 {
-    return Data && IsVisibleInMode(Data, Mode);
+    TKivPageIdentity identity;
+    if (PageIdentityOfNode(Node, identity))
+        return IsVisibleModeInPlayMode(identity.VisibleMode, Mode);
+    const QObject *data = Node->Data();
+    return data && IsVisibleInMode(data, Mode);
 }
 
 int TKivFrame::PageCount() const
@@ -438,7 +442,7 @@ int TKivFrame::PageCount() const
     const TKivPlayMode mode = PlayMode();
     int count = 0;
     for (int i = 0; i < FTree->Count(); ++i)
-        if (IsVisiblePage(FTree->Item(i)->Data(), mode))
+        if (IsVisiblePage(FTree->Item(i), mode))
             ++count;
     return count;
 }
@@ -450,10 +454,10 @@ int TKivFrame::PageIndex() const
     const TKivPlayMode mode = PlayMode();
     int count = 0;
     for (int i = 0; i < FTree->Count(); ++i) {
-        const QObject *data = FTree->Item(i)->Data();
-        if (IsVisiblePage(data, mode))
+        TTreeNode *node = FTree->Item(i);
+        if (IsVisiblePage(node, mode))
             ++count;
-        if (data == FPage)
+        if (MadePageOfData(node->Data()) == FPage)
             return count;
     }
     return 0;
@@ -466,9 +470,9 @@ TKivPage *TKivFrame::VisiblePage(int N) const
     const TKivPlayMode mode = PlayMode();
     int count = 0;
     for (int i = 0; i < FTree->Count(); ++i) {
-        QObject *data = FTree->Item(i)->Data();
-        if (IsVisiblePage(data, mode) && ++count == N)
-            return qobject_cast<TKivPage *>(data);
+        TTreeNode *node = FTree->Item(i);
+        if (IsVisiblePage(node, mode) && ++count == N)
+            return PageOfNode(node);
     }
     return nullptr;
 }

@@ -251,7 +251,7 @@ private:
     void InstantiateLibraryControls(TWinControl *Control, TKivPage *Page);
     void CarryQuestionWindow(TKivPage *Instance);
     void ShowInitialSteps(bool Visible, bool ByMode);
-    bool IsVisiblePage(const QObject *Data, TKivPlayMode Mode) const;
+    bool IsVisiblePage(const TTreeNode *Node, TKivPlayMode Mode) const;
     void ModuleFirstPaint();
 
     TKivObject *FKivObject;

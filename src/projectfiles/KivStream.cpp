@@ -214,6 +214,93 @@ TComponent *ReadInto(TKivReader &Reader, TComponent *Root, TComponent *Component
     return Component;
 }
 
+namespace {
+
+// As deep as the reader itself nests components.
+constexpr int MaxSkimNesting = 200;
+
+class StreamSkimmer
+{
+public:
+    StreamSkimmer(TKivReader &Reader, const QStringList &Wanted) : FReader(Reader), FWanted(Wanted) {}
+
+    TComponentOutline Run()
+    {
+        FReader.ReadSignature();
+        TComponentOutline outline;
+        skimObject(&outline, 0);
+        return outline;
+    }
+
+private:
+    // One object, its properties and its children; Outline only for the root.
+    void skimObject(TComponentOutline *Outline, int Depth)
+    {
+        if (Depth > MaxSkimNesting)
+            throw EReadError(RTLConsts::SReadError());
+        TFilerFlags flags = 0;
+        int position = 0;
+        FReader.ReadPrefix(flags, position);
+        const QString className = FReader.ReadStr();
+        const QString name = FReader.ReadStr();
+        // A component that would come from an ancestor has none in a stream read on its own.
+        if (flags & ffInherited)
+            throw EReadError(QStringLiteral("Vorfahr für '%1' nicht gefunden").arg(name));
+        const TComponentClass cls = FReader.FindComponentClass(className);
+        if (Outline) {
+            Outline->Class = cls;
+            Outline->Name = name;
+        }
+        while (!FReader.EndOfList()) {
+            const QString property = FReader.ReadStr();
+            if (Outline && FWanted.contains(property))
+                readWanted(*Outline, property);
+            else
+                FReader.SkipValue();
+        }
+        FReader.ReadListEnd();
+        while (!FReader.EndOfList())
+            skimObject(nullptr, Depth + 1);
+        FReader.ReadListEnd();
+    }
+
+    void readWanted(TComponentOutline &Outline, const QString &Property)
+    {
+        switch (FReader.NextValue()) {
+        case vaInt8:
+        case vaInt16:
+        case vaInt32:
+        case vaInt64:
+            Outline.Values.insert(Property, FReader.ReadInt64());
+            return;
+        case vaString:
+        case vaLString:
+        case vaWString:
+        case vaUTF8String:
+            Outline.Values.insert(Property, FReader.ReadString());
+            return;
+        case vaIdent:
+            Outline.Values.insert(Property, FReader.ReadIdent());
+            return;
+        default:
+            FReader.SkipValue();
+            return;
+        }
+    }
+
+    TKivReader &FReader;
+    const QStringList &FWanted;
+};
+
+} // namespace
+
+TComponentOutline SkimComponentStream(const QByteArray &Stream, const QStringList &Wanted)
+{
+    TKivReader reader(Stream);
+    ReadVersionHeader(reader);
+    return StreamSkimmer(reader, Wanted).Run();
+}
+
 static TComponent *readBlockBytes(QByteArray bytes, qint64 announced, TComponent *Root)
 {
     try {

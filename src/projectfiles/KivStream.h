@@ -9,7 +9,9 @@
 // holding a version header and a component stream; N = 0 means no component.
 #include "vcl/Filer.h"
 
+#include <QHash>
 #include <QIODevice>
+#include <QVariant>
 #include <QStringList>
 
 constexpr int KivStreamVersion = 304;
@@ -90,6 +92,23 @@ TComponentBytes UnpackComponentBytes(const QByteArray &Data);
 QByteArray StripVersionHeader(const QByteArray &Stream, int *Version = nullptr);
 // Version header with version 304 and the stream, as a block with its 32-bit size.
 QByteArray MakeComponentBlock(const QByteArray &Stream);
+
+// The outline of a component stream, read without making anything (SkimComponentStream).
+struct TComponentOutline
+{
+    // The root's class, after the redirection its stream version asks for.
+    TComponentClass Class = nullptr;
+    QString Name;
+    // The root's own properties that were asked for and are in the stream: integers as qint64,
+    // strings and identifiers as QString.
+    QHash<QString, QVariant> Values;
+};
+// Reads a component stream (version header optional) through without making a component: the
+// root's class and name and the values of its properties named in Wanted. Checks on the way
+// that the stream is whole and that every class it names is known and can be made as it
+// stands; raises the reader's exceptions where it is not, so that a caller can read the stream
+// for real to have the fault reported as reading reports it. Property names are not checked.
+TComponentOutline SkimComponentStream(const QByteArray &Stream, const QStringList &Wanted);
 
 // Without Component: reads a root component (into Root when given). With one: reads the
 // stream's component into it; its owner and parent component are the reading context, Root

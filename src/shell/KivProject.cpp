@@ -31,7 +31,7 @@ TKivPage *findPageByName(TTreeNodes *tree, const QString &name)
     if (!tree)
         return nullptr;
     for (int i = 1; i < tree->Count(); ++i)
-        if (auto *page = qobject_cast<TKivPage *>(tree->Item(i)->Data()))
+        if (TKivPage *page = PageOfNode(tree->Item(i)))
             return page->GetPageName(name);
     return nullptr;
 }

@@ -403,7 +403,7 @@ TKivPage *TKivPlayerForm::ChooseStartPage()
 {
     TTreeNodes *tree = FTrees->ProjectTree();
     TTreeNode *first = tree->Count() > 1 ? tree->Item(1) : nullptr;
-    auto *firstPage = first ? qobject_cast<TKivPage *>(first->Data()) : nullptr;
+    TKivPage *firstPage = PageOfNode(first);
     if (!firstPage)
         return nullptr;
     QString name = FOptions.StartPage;
@@ -462,7 +462,7 @@ void TKivPlayerForm::HandOver(const QString &Command)
     if (!FPlayer || (command.Command != QLatin1String("GOTOPAGE") && command.Command != QLatin1String("GOTOPAGEKEY")))
         return;
     TTreeNodes *tree = FTrees->ProjectTree();
-    auto *first = tree->Count() > 1 ? qobject_cast<TKivPage *>(tree->Item(1)->Data()) : nullptr;
+    TKivPage *first = tree->Count() > 1 ? PageOfNode(tree->Item(1)) : nullptr;
     if (!first)
         return;
     TKivPage *page = command.Command == QLatin1String("GOTOPAGE") ? first->GetPageName(command.Argument)
@@ -508,7 +508,7 @@ bool TKivPlayerForm::LoadProject(const QString &FileName)
         }
     }
 
-    LoadTree(kiv::ChangeExt(FileName, QStringLiteral(".tup")), FTrees->ProjectTree());
+    LoadStoredTree(kiv::ChangeExt(FileName, QStringLiteral(".tup")), FTrees->ProjectTree());
 
     FProjectPath = FileName;
     kiv::ProjectFileName = kiv::FilePart(FileName);

@@ -1,6 +1,12 @@
 // Look-ups of pages in the page tree: by name, by key with every search model and level rule,
-// and the AICC index.
+// and the AICC index; and the same on a tree read as the player reads it, with its pages kept as
+// stored until they are wanted.
 #include "PageTestSupport.h"
+
+#include "objects/KivProjectTree.h"
+#include "objects/KivStoredPage.h"
+#include "projectfiles/KivStream.h"
+#include "vcl/Dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -64,57 +70,63 @@ TEST(PageTree, GetPageNameFindsNamesAndPageIdsIgnoringCase)
     EXPECT_EQ(loose.GetPageName("Intro"), nullptr);
 }
 
+namespace {
+
+// GetPageKey from a page of Tree: key, search model, level rule and the page found ("-": none).
+struct KeyCase
+{
+    const char *from;
+    const char *key;
+    TKivPageKeySearch search;
+    TKivPageKeyLevels levels;
+    const char *expected;
+};
+const KeyCase keyCases[] = {
+    // From the beginning every level rule applies to the walk from node 1.
+    {"P2", "B", pksBeginning, pklAll, "Block1"},
+    {"P2", "D", pksBeginning, pklAU, "U2"},
+    {"P2", "D", pksBeginning, pklBlock, "U2"},
+    {"P2", "D", pksBeginning, pklBlock2, "U2"},
+    // Node 1 lies nearer the root than P2: the same-level walk stops at once.
+    {"P2", "A", pksBeginning, pklSame, "-"},
+    {"Intro", "B", pksBeginning, pklSame, "Block1"},
+    // Forward starts after the page; the same level ends where the level rises.
+    {"P1", "A", pksForward, pklSame, "P3"},
+    {"P3", "A", pksForward, pklSame, "-"},
+    {"P1", "B", pksForward, pklSameHigher, "Deep"},
+    {"P1", "C", pksForward, pklSameHigher, "P2"},
+    {"P3", "C", pksForward, pklSameHigher, "-"},
+    // Same or lower: the level sinks with the walk and then accepts only that level or lower.
+    {"Deep", "A", pksForward, pklSameLower, "P3"},
+    {"Deep", "D", pksForward, pklSameLower, "-"},
+    {"Deep", "C", pksForward, pklSameLower, "Block2"},
+    // Backward starts before the page.
+    {"P3", "A", pksBackward, pklAll, "P1"},
+    {"P3", "C", pksBackward, pklSame, "P2"},
+    {"Deep", "A", pksBackward, pklSame, "-"},
+    // Backward through the tree: the page itself, then only its ancestors.
+    {"Deep", "B", pksBackward, pklTree, "Deep"},
+    {"Deep", "C", pksBackward, pklTree, "P2"},
+    {"Deep", "D", pksBackward, pklTree, "-"},
+    {"P3", "C", pksBackward, pklTree, "-"},
+    {"Q", "B", pksBackward, pklTree, "U3"},
+    {"Q", "C", pksBackward, pklTree, "Block2"},
+    // Tree with another search: from the page itself, ending where the level rises.
+    {"P2", "C", pksForward, pklTree, "P2"},
+    {"P2", "A", pksForward, pklTree, "P3"},
+    {"P3", "C", pksForward, pklTree, "-"},
+    // Level: from the first sibling.
+    {"P3", "A", pksLevel, pklSame, "P1"},
+    {"U3", "D", pksLevel, pklSame, "U2"},
+    {"Intro", "C", pksLevel, pklAll, "P2"},
+};
+
+} // namespace
+
 TEST(PageTree, GetPageKeyFollowsSearchModelAndLevelRule)
 {
     Tree tree;
-    struct Case
-    {
-        const char *from;
-        const char *key;
-        TKivPageKeySearch search;
-        TKivPageKeyLevels levels;
-        const char *expected;
-    };
-    const Case cases[] = {
-        // From the beginning every level rule applies to the walk from node 1.
-        {"P2", "B", pksBeginning, pklAll, "Block1"},
-        {"P2", "D", pksBeginning, pklAU, "U2"},
-        {"P2", "D", pksBeginning, pklBlock, "U2"},
-        {"P2", "D", pksBeginning, pklBlock2, "U2"},
-        // Node 1 lies nearer the root than P2: the same-level walk stops at once.
-        {"P2", "A", pksBeginning, pklSame, "-"},
-        {"Intro", "B", pksBeginning, pklSame, "Block1"},
-        // Forward starts after the page; the same level ends where the level rises.
-        {"P1", "A", pksForward, pklSame, "P3"},
-        {"P3", "A", pksForward, pklSame, "-"},
-        {"P1", "B", pksForward, pklSameHigher, "Deep"},
-        {"P1", "C", pksForward, pklSameHigher, "P2"},
-        {"P3", "C", pksForward, pklSameHigher, "-"},
-        // Same or lower: the level sinks with the walk and then accepts only that level or lower.
-        {"Deep", "A", pksForward, pklSameLower, "P3"},
-        {"Deep", "D", pksForward, pklSameLower, "-"},
-        {"Deep", "C", pksForward, pklSameLower, "Block2"},
-        // Backward starts before the page.
-        {"P3", "A", pksBackward, pklAll, "P1"},
-        {"P3", "C", pksBackward, pklSame, "P2"},
-        {"Deep", "A", pksBackward, pklSame, "-"},
-        // Backward through the tree: the page itself, then only its ancestors.
-        {"Deep", "B", pksBackward, pklTree, "Deep"},
-        {"Deep", "C", pksBackward, pklTree, "P2"},
-        {"Deep", "D", pksBackward, pklTree, "-"},
-        {"P3", "C", pksBackward, pklTree, "-"},
-        {"Q", "B", pksBackward, pklTree, "U3"},
-        {"Q", "C", pksBackward, pklTree, "Block2"},
-        // Tree with another search: from the page itself, ending where the level rises.
-        {"P2", "C", pksForward, pklTree, "P2"},
-        {"P2", "A", pksForward, pklTree, "P3"},
-        {"P3", "C", pksForward, pklTree, "-"},
-        // Level: from the first sibling.
-        {"P3", "A", pksLevel, pklSame, "P1"},
-        {"U3", "D", pksLevel, pklSame, "U2"},
-        {"Intro", "C", pksLevel, pklAll, "P2"},
-    };
-    for (const Case &c : cases) {
+    for (const KeyCase &c : keyCases) {
         SCOPED_TRACE(std::string(c.from) + " " + c.key + " " + std::to_string(c.search) + " " + std::to_string(c.levels));
         EXPECT_EQ(nameOf(tree.Page(c.from)->GetPageKey(c.key, c.search, c.levels)), QString::fromLatin1(c.expected));
     }
@@ -184,4 +196,169 @@ TEST(PageTree, AnInstanceSharesItsTreePagesNodeAndLosesItWithThatPage)
     nodes->Clear();
     EXPECT_EQ(instance.Node(), nullptr);
     EXPECT_EQ(instance.GetPageName("Root"), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stored pages
+
+namespace {
+
+// The tree file of a tree of pages.
+QByteArray treeFileOf(const TTreeNodes &Nodes)
+{
+    auto nodeOf = [](auto &self, TTreeNode *node) -> TKivTreeFileNode {
+        TKivTreeFileNode stored{node->Text(), ComponentBlockBytes(qobject_cast<TComponent *>(node->Data())).mid(4), {}};
+        for (int i = 0; i < node->Count(); ++i)
+            stored.Children.append(self(self, node->Item(i)));
+        return stored;
+    };
+    QList<TKivTreeFileNode> top;
+    for (TTreeNode *node = Nodes.GetFirstNode(); node; node = node->getNextSibling())
+        top.append(nodeOf(nodeOf, node));
+    return WriteTreeFile(top);
+}
+
+// Tree with distinct IDs and a few modes set, and the same tree read as the player reads it.
+struct StoredTree
+{
+    Tree Made;
+    TKivOwningTreeNodes Nodes;
+
+    StoredTree()
+    {
+        for (int i = 0; i < Made.Pages.size(); ++i)
+            Made.Pages[i]->SetID(100 + i);
+        Made.Page("P2")->GetKivObject()->SetVisibleMode(tvmExercise);
+        Made.Page("U2")->GetKivObject()->SetVisibleMode(tvmSolution);
+        Made.Page("Q")->SetPlayMode(tpmPresentation);
+        LoadStoredTreeFromBytes(treeFileOf(*Made.Nodes), &Nodes);
+    }
+    TTreeNode *Node(const QString &Name) const
+    {
+        for (int i = 0; i < Nodes.Count(); ++i)
+            if (Nodes.Item(i)->Text() == Name)
+                return Nodes.Item(i);
+        return nullptr;
+    }
+    int MadePages() const
+    {
+        int made = 0;
+        for (int i = 0; i < Nodes.Count(); ++i)
+            if (auto *stored = qobject_cast<TKivStoredPage *>(Nodes.Item(i)->Data()); stored && stored->Page())
+                ++made;
+        return made;
+    }
+};
+
+} // namespace
+
+TEST(StoredPageTree, LookUpsAnswerAsOnMadePagesAndMakeOnlyThePageTheyReturn)
+{
+    StoredTree tree;
+    ASSERT_EQ(tree.Nodes.Count(), tree.Made.Nodes->Count());
+    for (int i = 0; i < tree.Nodes.Count(); ++i)
+        ASSERT_TRUE(qobject_cast<TKivStoredPage *>(tree.Nodes.Item(i)->Data())) << i;
+
+    // Numbering and the learner record's structure need no page.
+    for (TKivPage *made : tree.Made.Pages)
+        EXPECT_EQ(AICCIndexOfNode(tree.Node(made->KivName())), made->AICCIndexStr()) << made->KivName().toStdString();
+    EXPECT_EQ(tree.MadePages(), 0);
+
+    TKivPage *from = PageOfNode(tree.Node("Deep"));
+    ASSERT_TRUE(from);
+    EXPECT_EQ(from->Node(), tree.Node("Deep"));
+    EXPECT_EQ(tree.MadePages(), 1);
+    for (const QString name : {"block2", "PID:105", "pid:111", "Nowhere", "Root", "PID:1050"}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(nameOf(from->GetPageName(name)), nameOf(tree.Made.Page("Deep")->GetPageName(name)));
+    }
+    for (const KeyCase &c : keyCases) {
+        SCOPED_TRACE(std::string(c.from) + " " + c.key + " " + std::to_string(c.search) + " " + std::to_string(c.levels));
+        TKivPage *page = PageOfNode(tree.Node(QString::fromLatin1(c.from)));
+        EXPECT_EQ(nameOf(page->GetPageKey(c.key, c.search, c.levels)), QString::fromLatin1(c.expected));
+    }
+    // Only the pages asked for or found were made.
+    EXPECT_LT(tree.MadePages(), tree.Nodes.Count());
+    EXPECT_EQ(PageOfNode(tree.Node("Intro")), PageOfNode(tree.Node("Intro")));
+}
+
+TEST(StoredPageTree, WhatTheTreeKnowsOfAStoredPageIsWhatThePageSays)
+{
+    StoredTree tree;
+    for (int i = 0; i < tree.Nodes.Count(); ++i) {
+        TTreeNode *node = tree.Nodes.Item(i);
+        SCOPED_TRACE(node->Text().toStdString());
+        TKivPageIdentity stored;
+        ASSERT_TRUE(PageIdentityOfNode(node, stored));
+        const TKivPage *page = PageOfNode(node);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(stored.ID, page->ID());
+        EXPECT_EQ(stored.KeyName, page->KeyName());
+        EXPECT_EQ(stored.PageType, page->PageType());
+        EXPECT_EQ(stored.VisibleMode, page->GetKivObject()->VisibleMode());
+        EXPECT_EQ(stored.PlayMode, page->PlayMode());
+        EXPECT_EQ(page->KivName(), node->Text());
+        // The page made from the block is the one the tree holds from now on.
+        EXPECT_EQ(MadePageOfData(node->Data()), page);
+    }
+    EXPECT_EQ(tree.Made.Page("P2")->ID(), 104);
+    TKivPageIdentity p2;
+    ASSERT_TRUE(PageIdentityOfNode(tree.Node("P2"), p2));
+    EXPECT_EQ(p2.VisibleMode, tvmExercise);
+}
+
+TEST(StoredPageTree, AnInstanceFollowsTheMadePageAndLosesItsNodeWithTheTree)
+{
+    auto tree = std::make_unique<StoredTree>();
+    TTreeNode *node = tree->Node("P1");
+    TKivPage *page = PageOfNode(node);
+    TKivPage instance;
+    instance.SetNode(page->Node());
+    EXPECT_EQ(instance.Node(), node);
+    EXPECT_EQ(instance.GetPageName("Block2"), PageOfNode(tree->Node("Block2")));
+    tree.reset();
+    EXPECT_EQ(instance.Node(), nullptr);
+}
+
+// A page whose block reading would fault is read as the tree is read, so the fault is shown then,
+// as it is without stored pages.
+TEST(StoredPageTree, ADamagedPageIsReadAndReportedWithTheTree)
+{
+    TTreeBuilder made;
+    made.Add(0, "Root");
+    made.Add(1, "Good");
+    made.Add(1, "Unknown");
+    made.Add(1, "Broken");
+    QList<TKivTreeFileNode> stored = ReadTreeFile(treeFileOf(*made.Nodes));
+    QList<TKivTreeFileNode> &pages = stored[0].Children;
+    pages[1].Component.replace("TKivPage", "TKivPagX");
+    // The stream ends inside the page's controls: its size fits the block, its lists do not end.
+    pages[2].Component.chop(3);
+    const QByteArray file = WriteTreeFile(stored);
+
+    // The player's application shows the faults (in its own words).
+    ApplicationInstance();
+    auto boxesOf = [&file](bool storedPages, TTreeNodes &nodes) {
+        TDialogRecorder recorder;
+        if (storedPages)
+            LoadStoredTreeFromBytes(file, &nodes);
+        else
+            LoadTreeFromBytes(file, &nodes);
+        QStringList texts;
+        for (const auto &box : recorder.Boxes())
+            texts.append(box.Text);
+        return texts;
+    };
+    TKivOwningTreeNodes plain, player;
+    const QStringList expected = boxesOf(false, plain);
+    EXPECT_EQ(expected.size(), 2);
+    EXPECT_EQ(boxesOf(true, player), expected);
+    ASSERT_EQ(player.Count(), 4);
+    EXPECT_TRUE(qobject_cast<TKivStoredPage *>(player.Item(1)->Data()));
+    for (int i : {2, 3}) {
+        EXPECT_EQ(player.Item(i)->Data(), nullptr);
+        EXPECT_EQ(PageOfNode(player.Item(i)), nullptr);
+        TKivPageIdentity none;
+        EXPECT_FALSE(PageIdentityOfNode(player.Item(i), none));
+    }
 }

@@ -254,6 +254,34 @@ TEST_F(KivStream, BrokenBlocksAreShownAndYieldNothing)
     EXPECT_THROW(ReadComponentBlock(QByteArray("\x01\x00", 2), pos), EReadError);
 }
 
+TEST_F(KivStream, ASkimReadsTheRootsOutlineAndRefusesWhatReadingWouldFault)
+{
+    const QByteArray stream = header(304) + ObjectTextToBinary(QStringLiteral("object Root: TStreamTestComp\n"
+                                                                              "  Value = 70000\n"
+                                                                              "  Tag = 3\n"
+                                                                              "  object B1: TKivButton\n"
+                                                                              "    Value = 5\n"
+                                                                              "  end\n"
+                                                                              "end\n"));
+    const TComponentOutline outline = SkimComponentStream(stream, {QStringLiteral("Value"), QStringLiteral("Missing")});
+    EXPECT_EQ(outline.Class, &TStreamTestComp::staticMetaObject);
+    EXPECT_EQ(outline.Name, QStringLiteral("Root"));
+    // Only the root's own values, and only those asked for.
+    EXPECT_EQ(outline.Values, (QHash<QString, QVariant>{{QStringLiteral("Value"), qint64(70000)}}));
+
+    // Classes follow the redirection of the stream's version: a version-300 stream names
+    // TKivEditText for a class that is not there.
+    const QByteArray old = ObjectTextToBinary(QString::fromLatin1(redirectedTree));
+    EXPECT_THROW(SkimComponentStream(old, {}), Exception);
+    EXPECT_NO_THROW(SkimComponentStream(header(304) + ObjectTextToBinary(QStringLiteral("object R: TKivButton\nend\n")), {}));
+    // A stream cut anywhere is refused; so is a component that only an ancestor could give.
+    for (qsizetype length = 0; length < stream.size(); ++length)
+        EXPECT_THROW(SkimComponentStream(stream.left(length), {}), Exception) << length;
+    EXPECT_THROW(SkimComponentStream(ObjectTextToBinary(QStringLiteral("inherited Root: TStreamTestComp\nend\n")), {}), Exception);
+    // Nothing was made, so nothing was reported.
+    EXPECT_TRUE(boxes.Boxes().isEmpty());
+}
+
 TEST_F(KivStream, TextFormCopiesComponentsAndPlainObjects)
 {
     TStreamTestComp owner;
