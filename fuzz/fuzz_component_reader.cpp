@@ -1,4 +1,5 @@
-// libFuzzer target: arbitrary bytes as component block, component stream and text form.
+// libFuzzer target: arbitrary bytes as component block, component stream (read, and skimmed as
+// a page tree skims its stored pages) and text form.
 // Reading may fail with an Exception; it must never crash, hang or run out of memory.
 #include "projectfiles/KivStream.h"
 #include "vcl/ObjectText.h"
@@ -18,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         TKivReader reader(bytes);
         ReadVersionHeader(reader);
         std::unique_ptr<TComponent> root(ReadInto(reader, nullptr, nullptr));
+    } catch (const Exception &) {
+    }
+    try {
+        SkimComponentStream(bytes, {QStringLiteral("ID"), QStringLiteral("KeyName"), QStringLiteral("KivObject.VisibleMode")});
     } catch (const Exception &) {
     }
     try {

@@ -407,8 +407,8 @@ TKivPage *PageOfData(QObject *Data);
 TKivBasePage *MadePageOfData(const QObject *Data);
 // What the page of Node is known by, without making it; false when the node holds no page.
 bool PageIdentityOfNode(const TTreeNode *Node, TKivPageIdentity &Identity);
-// The index of the page of Node in its tree ("1.2."): the blocks and units above it numbered;
-// empty for a node without page, and "" for a plain page that stands in no block.
+// The index string of the page of Node in its tree ("1.2."), as the page's AICCIndexStr gives
+// it; empty for a node without page.
 QString AICCIndexOfNode(const TTreeNode *Node);
 
 // The non-client hit test of a borderless movable or sizeable control at a client point: 5-pixel
