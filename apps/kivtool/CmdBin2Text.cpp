@@ -22,8 +22,7 @@ static int runBin2Text(const QStringList &args)
         kivtool::outBytes(text);
         return 0;
     } catch (const Exception &e) {
-        kivtool::err(QStringLiteral("kivtool: %1: %2\n").arg(args.first(), e.Message()));
-        return 1;
+        return kivtool::FailReading(args.first(), e.Message());
     }
 }
 

@@ -29,7 +29,7 @@ static int runLib(const QStringList &args)
     try {
         library.LoadFromBytes(content);
     } catch (const Exception &e) {
-        return kivtool::Fail(e.Message());
+        return kivtool::FailReading(args.at(0), e.Message());
     }
     QString text;
     for (const TKivLibrary::TItemEntry &entry : library.Items()) {

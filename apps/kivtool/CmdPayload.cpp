@@ -44,7 +44,7 @@ static int runPayload(const QStringList &args)
     try {
         return mode == QLatin1String("list") ? listEntries(exe) : getEntry(exe, args.at(2), args.at(3));
     } catch (const EKivLoadError &e) {
-        return kivtool::Fail(e.Message());
+        return kivtool::FailReading(exe, e.Message());
     }
 }
 

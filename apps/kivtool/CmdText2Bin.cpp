@@ -20,8 +20,7 @@ static int runText2Bin(const QStringList &args)
     try {
         binary = ObjectTextToBinary(QString::fromUtf8(text));
     } catch (const Exception &e) {
-        kivtool::err(QStringLiteral("kivtool: %1: %2\n").arg(files.at(0), e.Message()));
-        return 1;
+        return kivtool::FailReading(files.at(0), e.Message());
     }
     if (block)
         binary = MakeComponentBlock(binary);

@@ -31,7 +31,7 @@ static int runTree(const QStringList &args)
     try {
         LoadTreeFromBytes(content, &nodes);
     } catch (const Exception &e) {
-        return kivtool::Fail(e.Message());
+        return kivtool::FailReading(args.at(0), e.Message());
     }
     QString text;
     for (int i = 0; i < nodes.Count(); ++i) {

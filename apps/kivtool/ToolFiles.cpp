@@ -29,6 +29,12 @@ int Fail(const QString &message)
     return 1;
 }
 
+int FailReading(const QString &path, const QString &message)
+{
+    // A reader's message says what is wrong, not where: a run over many files must say which.
+    return Fail(message.contains(path) ? message : QStringLiteral("kivtool: %1: %2").arg(path, message));
+}
+
 bool LoadFile(const QString &path, QByteArray &data)
 {
     QFile file(path);

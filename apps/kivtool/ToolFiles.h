@@ -13,6 +13,9 @@ QString NotWritten(const QString &name);       // Datei "%s" konnte nicht geschr
 // Prints the message and a line break to standard error; returns exit status 1.
 int Fail(const QString &message);
 
+// Fail with a reader's message, prefixed with "kivtool: PATH: " unless it names the file already.
+int FailReading(const QString &path, const QString &message);
+
 // Reads a whole file; false when it cannot be read.
 bool LoadFile(const QString &path, QByteArray &data);
 

@@ -1,10 +1,12 @@
-// The built demo with its page tree or library damaged (cut short, bytes changed), plain and
-// compressed, run through kivtool check and the player's batch run: every run ends by itself,
-// without a crash, and a run that fails names the damaged file.
+// Damaged files (cut short, bytes changed): each kivtool reader on its kind of file, and the
+// built demo with its page tree or library damaged, plain and compressed, through kivtool check
+// and the player's batch run. Every run ends by itself, without a crash, and a run that fails
+// names the damaged file.
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -63,7 +65,58 @@ class DamagedFilesTest : public ::testing::TestWithParam<const char *>
 {
 };
 
+// Cut copies come first in damagedCopies(): a file cut short can never be read whole.
+constexpr int CutCopies = 6;
+
 } // namespace
+
+// Each kivtool reader on one kind of file, the file damaged: every run ends by itself without a
+// crash; a cut file always fails and the message names it; a changed byte may go unnoticed
+// (a caption's letter), but when it fails the message names the file.
+TEST(DamagedFileReaders, FailWithTheFileNamed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDir demo(QStringLiteral(KIV_DEMO_BUILT));
+    const QString tool = QStringLiteral(KIVTOOL_EXE);
+    const QString page = QStringLiteral(KIV_DEMO_SOURCES "/Demo.pages/Knoepfe.txt");
+    const QString block = dir.filePath(QStringLiteral("page.kiv"));
+    ASSERT_EQ(runProgram(tool, {"text2bin", page, block, "--block"}, dir.path()).exitCode, 0);
+    const QString packedTree = dir.filePath(QStringLiteral("packed.tup"));
+    ASSERT_EQ(runProgram(tool, {"pack", demo.filePath("Demo.tup"), packedTree}, dir.path()).exitCode, 0);
+
+    struct Reader {
+        QStringList command;  // the damaged copy's name is appended
+        QString original;
+        QStringList after;    // arguments after the file
+    };
+    const Reader readers[] = {
+        {{"tree"}, demo.filePath("Demo.tup"), {}},
+        {{"tree"}, packedTree, {}},
+        {{"lib"}, demo.filePath("Demo.tpl"), {}},
+        {{"load"}, block, {}},
+        {{"bin2text"}, block, {}},
+        {{"unpack"}, packedTree, {dir.filePath("unpacked.bin")}},
+        {{"text2bin"}, page, {dir.filePath("out.bin")}},
+    };
+    for (const Reader &reader : readers) {
+        const QByteArray original = readAll(reader.original);
+        ASSERT_FALSE(original.isEmpty()) << qPrintable(reader.original);
+        const QString damagedName = QStringLiteral("damaged-") + QFileInfo(reader.original).fileName();
+        int variant = 0;
+        for (const QByteArray &damaged : damagedCopies(original)) {
+            ASSERT_TRUE(writeAll(dir.filePath(damagedName), damaged));
+            const ProgramRun run = runProgram(tool, reader.command + QStringList{damagedName} + reader.after, dir.path());
+            const QString what = QStringLiteral("%1 %2 variant %3").arg(reader.command.join(' '), damagedName).arg(variant);
+            EXPECT_TRUE(run.ended && !run.crashed) << qPrintable(what) << "\n" << qPrintable(run.output);
+            if (variant < CutCopies)
+                EXPECT_NE(run.exitCode, 0) << qPrintable(what);
+            if (run.exitCode != 0)
+                EXPECT_TRUE(run.output.contains(damagedName)) << qPrintable(what) << "\n" << qPrintable(run.output);
+            ++variant;
+        }
+    }
+}
 
 TEST_P(DamagedFilesTest, EveryRunEndsAndAFailureNamesTheFile)
 {
