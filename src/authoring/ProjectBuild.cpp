@@ -1,11 +1,13 @@
 #include "authoring/ProjectBuild.h"
 
+#include "authoring/ExerciseDbSource.h"
 #include "authoring/StagingFolder.h"
 
 #include "objects/KivLibraries.h"
 #include "objects/KivProjectTree.h"
 #include "projectfiles/UclBlocks.h"
 #include "common/TTools.h"
+#include "vcl/ObjectText.h"
 #include "vcl/SysUtils.h"
 
 #include <QBuffer>
@@ -21,6 +23,9 @@ namespace {
 
 const QString AssetsFolder = QStringLiteral("assets");
 const QString PackListName = QStringLiteral("pack.list");
+// The headers of glossary files (magic, version 3) and document files (magic, version 1).
+const QByteArray GlossaryFileHeader("KIVGLOS\x03\x00\x00\x00", 11);
+const QByteArray DocumentFileHeader("topdoc\x01\x00\x00\x00", 10);
 
 bool hasSuffix(const QString &Name, const char *Suffix)
 {
@@ -56,10 +61,17 @@ private:
     // A file an index names (relative to the index's folder), read; false (with the error
     // reported at the index line) when it cannot be.
     bool readNamed(const QString &Index, int Line, const QString &Name, QString &RelName, QByteArray &Data);
+    // readNamed for a component file, with the scripts it refers to put back into it.
+    bool readComponent(const QString &Index, int Line, const QString &Name, QString &RelName, QByteArray &Data);
     void buildTree(const QString &RelName);
     bool convertNodes(const QString &Index, const QList<TTreeIndexNode> &In, QList<TKivTreeFileNode> &Out);
     void buildLibrary(const QString &RelName);
     void readPackList(const QString &RelName);
+    // A glossary or document in text form: the file the player reads, the header followed by
+    // the component in binary form, beside the source with the given extension.
+    void buildHeadedComponent(const QString &RelName, const QString &OutExt, const QByteArray &Header);
+    // An exercise database in text form: the Jet file the player opens, beside the source.
+    void buildExerciseDatabase(const QString &RelName);
 
     QString FRoot;
     TSourceMessages &FMessages;
@@ -121,6 +133,25 @@ bool TBuilder::readNamed(const QString &Index, int Line, const QString &Name, QS
     return true;
 }
 
+bool TBuilder::readComponent(const QString &Index, int Line, const QString &Name, QString &RelName, QByteArray &Data)
+{
+    if (!readNamed(Index, Line, Name, RelName, Data))
+        return false;
+    if (hasSuffix(RelName, ".bin"))
+        return true;
+    const QString folder = QFileInfo(Name).path();
+    QString problem;
+    bool reported = false; // readNamed names a missing file itself
+    const bool joined = JoinScripts(Data, [&](const QString &Script, QByteArray &Text) {
+        QString scriptRel;
+        reported = !readNamed(Index, Line, folder + QLatin1Char('/') + Script, scriptRel, Text);
+        return !reported;
+    }, problem);
+    if (!joined && !reported)
+        error(RelName, 0, problem);
+    return joined;
+}
+
 bool TBuilder::convertNodes(const QString &Index, const QList<TTreeIndexNode> &In, QList<TKivTreeFileNode> &Out)
 {
     bool ok = true;
@@ -130,7 +161,7 @@ bool TBuilder::convertNodes(const QString &Index, const QList<TTreeIndexNode> &I
         if (!node.File.isEmpty()) {
             QString rel;
             QByteArray data;
-            if (readNamed(Index, node.Line, node.File, rel, data)) {
+            if (readComponent(Index, node.Line, node.File, rel, data)) {
                 try {
                     out.Component = NodeComponentFromFile(data, hasSuffix(rel, ".bin"), node.Version);
                 } catch (const Exception &e) {
@@ -169,7 +200,7 @@ void TBuilder::buildLibrary(const QString &RelName)
     bool ok = true;
     QString rel;
     QByteArray data;
-    if (readNamed(RelName, index.LibraryLine, index.LibraryFile, rel, data)) {
+    if (readComponent(RelName, index.LibraryLine, index.LibraryFile, rel, data)) {
         try {
             library.Library = LibraryComponentFromFile(data, hasSuffix(rel, ".bin"));
         } catch (const Exception &e) {
@@ -180,7 +211,7 @@ void TBuilder::buildLibrary(const QString &RelName)
         ok = false;
     }
     for (const TLibraryIndex::TItem &item : std::as_const(index.Items)) {
-        if (!readNamed(RelName, item.Line, item.File, rel, data)) {
+        if (!readComponent(RelName, item.Line, item.File, rel, data)) {
             ok = false;
             continue;
         }
@@ -193,6 +224,18 @@ void TBuilder::buildLibrary(const QString &RelName)
     }
     if (ok)
         addOutput(ChangeExt(RelName, QStringLiteral(".tpl")), RelName, WriteLibraryFile(library), true);
+}
+
+void TBuilder::buildHeadedComponent(const QString &RelName, const QString &OutExt, const QByteArray &Header)
+{
+    QString text;
+    if (!readText(RelName, text))
+        return;
+    try {
+        addOutput(ChangeExt(RelName, OutExt), RelName, Header + ObjectTextToBinary(text));
+    } catch (const Exception &e) {
+        conversionError(RelName, e);
+    }
 }
 
 void TBuilder::readPackList(const QString &RelName)
@@ -210,6 +253,31 @@ void TBuilder::readPackList(const QString &RelName)
         expression.replace(QStringLiteral("\\*"), QStringLiteral(".*")).replace(QStringLiteral("\\?"), QStringLiteral("."));
         const QRegularExpression re(QRegularExpression::anchoredPattern(expression), QRegularExpression::CaseInsensitiveOption);
         FPackPatterns.append({re, {RelName, int(i + 1)}});
+    }
+}
+
+void TBuilder::buildExerciseDatabase(const QString &RelName)
+{
+    QString text;
+    if (!readText(RelName, text))
+        return;
+    bool filesRead = true;
+    const auto readFile = [this, &RelName, &filesRead](int Line, const QString &Name, QByteArray &Data) {
+        QString named;
+        const bool read = readNamed(RelName, Line, Name, named, Data);
+        filesRead = filesRead && read;
+        return read;
+    };
+    QList<TExerciseDbProblem> problems;
+    const QList<jet::Table> tables = ParseExerciseDbSource(text, readFile, problems);
+    for (const TExerciseDbProblem &p : std::as_const(problems))
+        error(RelName, p.Line, p.Text);
+    if (!problems.isEmpty() || !filesRead)
+        return;
+    try {
+        addOutput(ChangeExt(RelName, QStringLiteral(".mdb")), RelName, jet::WriteJet4(tables));
+    } catch (const Exception &e) {
+        error(RelName, 0, e.Message());
     }
 }
 
@@ -252,6 +320,12 @@ bool TBuilder::Collect()
             buildTree(rel);
         } else if (hasSuffix(rel, ".library")) {
             buildLibrary(rel);
+        } else if (hasSuffix(rel, ".glossary")) {
+            buildHeadedComponent(rel, QStringLiteral(".kgl"), GlossaryFileHeader);
+        } else if (hasSuffix(rel, ".document")) {
+            buildHeadedComponent(rel, QStringLiteral(".tdc"), DocumentFileHeader);
+        } else if (hasSuffix(rel, ".exdb")) {
+            buildExerciseDatabase(rel);
         }
     }
     return FMessages.size() == errorsBefore

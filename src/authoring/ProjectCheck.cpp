@@ -5,6 +5,7 @@
 #include "objects/KivProjectTree.h"
 #include "projectfiles/KivLoader.h"
 #include "projectfiles/KivStream.h"
+#include "common/FileNameHooks.h"
 #include "common/StartState.h"
 #include "common/TTools.h"
 #include "vcl/ComCtrls.h"
@@ -28,17 +29,34 @@ const QString ProjectRootClass = QStringLiteral("TKivProject");
 class TLoaderScope
 {
 public:
-    explicit TLoaderScope(const QString &Folder) : FLoader(WithSeparator(Folder)), FPrevious(FileLoader)
+    // Pictures and other files that components name while they are read resolve against the
+    // project's folder, as in the player, wherever the check is started from.
+    explicit TLoaderScope(const QString &Folder)
+        : FLoader(WithSeparator(Folder)), FPrevious(FileLoader), FPreviousFolder(ProjectFolder),
+          FStore(StoreFileName), FRelease(ReleaseFileName), FResolve(ResolveFileName)
     {
         FileLoader = &FLoader;
+        ProjectFolder = WithSeparator(Folder);
+        InstallFileNameHooks([](const QString &Name) { return FileLoader->Resolve(Name); });
     }
-    ~TLoaderScope() { FileLoader = FPrevious; }
+    ~TLoaderScope()
+    {
+        StoreFileName = FStore;
+        ReleaseFileName = FRelease;
+        ResolveFileName = FResolve;
+        ProjectFolder = FPreviousFolder;
+        FileLoader = FPrevious;
+    }
     TLoaderScope(const TLoaderScope &) = delete;
     TLoaderScope &operator=(const TLoaderScope &) = delete;
 
 private:
     TKivFileLoader FLoader;
     TKivFileLoader *FPrevious;
+    QString FPreviousFolder;
+    TStoreFileNameHook FStore;
+    TReleaseFileNameHook FRelease;
+    TResolveFileNameHook FResolve;
 };
 
 QString nodePath(const TTreeNode *Node)

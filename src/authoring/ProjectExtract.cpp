@@ -64,6 +64,8 @@ private:
     // Writes a file below the source folder (staged); false (reported, and remembered: the run
     // fails) when that fails.
     bool write(const QString &RelName, const QByteArray &Data);
+    // A component file, its scripts as ".js" files beside it.
+    void writeComponent(const QString &RelName, const TComponentFile &File);
     bool writeAsset(const QString &RelName, const QByteArray &Data, bool Packed);
     // The name of a new component file in Folder: Base made unique there, with Ext.
     QString componentFileName(QSet<QString> &Used, const QString &Base, const QString &Fallback, bool Binary);
@@ -210,6 +212,20 @@ bool TExtractor::write(const QString &RelName, const QByteArray &Data)
     return true;
 }
 
+void TExtractor::writeComponent(const QString &RelName, const TComponentFile &File)
+{
+    if (File.Binary) {
+        write(RelName, File.Data);
+        return;
+    }
+    QList<TScriptFile> scripts;
+    const QString folder = QFileInfo(RelName).path();
+    const QByteArray text = SplitScripts(File.Data, QFileInfo(RelName).completeBaseName(), scripts);
+    write(RelName, text);
+    for (const TScriptFile &script : std::as_const(scripts))
+        write(folder + QLatin1Char('/') + script.Name, script.Text);
+}
+
 bool TExtractor::writeAsset(const QString &RelName, const QByteArray &Data, bool Packed)
 {
     if (Packed)
@@ -258,7 +274,7 @@ bool TExtractor::extractTree(const QString &RelName, const QByteArray &Data)
                 const QString name = componentFileName(used, node.Caption, QStringLiteral("Knoten"), file.Binary);
                 index.File = QFileInfo(folder).fileName() + QLatin1Char('/') + name;
                 index.Version = file.Binary ? SourceStreamVersion : file.Version;
-                write(folder + QLatin1Char('/') + name, file.Data);
+                writeComponent(folder + QLatin1Char('/') + name, file);
             }
             self(self, node.Children, index.Children, nodePath);
             out.append(std::move(index));
@@ -295,14 +311,14 @@ bool TExtractor::extractLibrary(const QString &RelName, const QByteArray &Data)
         warning(RelName, QStringLiteral("Die Bibliothekskomponente lässt sich nicht als Text schreiben und bleibt binär"));
     const QString ownName = componentFileName(used, QStringLiteral("Library"), QString(), own.Binary);
     index.LibraryFile = folderRef + ownName;
-    write(folder + QLatin1Char('/') + ownName, own.Data);
+    writeComponent(folder + QLatin1Char('/') + ownName, own);
     for (const TKivLibraryFile::TItem &item : std::as_const(library.Items)) {
         const TComponentFile file = ItemFile(item.Components);
         if (file.Binary)
             warning(RelName, QStringLiteral("Vorlage \"%1\": lässt sich nicht als Text schreiben und bleibt binär").arg(file.Name));
         const QString name = componentFileName(used, file.Name, QStringLiteral("Vorlage"), file.Binary);
         index.Items.append(TLibraryIndex::TItem{item.Folder, folderRef + name, file.Binary ? SourceStreamVersion : file.Version, 0});
-        write(folder + QLatin1Char('/') + name, file.Data);
+        writeComponent(folder + QLatin1Char('/') + name, file);
     }
     write(indexName, LibraryIndexText(index).toUtf8());
     return true;

@@ -12,6 +12,7 @@
 
 #include <QStringDecoder>
 #include <QStringList>
+#include <algorithm>
 #include <vector>
 
 namespace kiv {
@@ -667,6 +668,152 @@ QString FileNameFor(const QString &Text)
     while (out.endsWith(QLatin1Char('-')))
         out.chop(1);
     return out;
+}
+
+// ----- scripts beside component files
+
+namespace {
+
+const QString scriptListProperty = QStringLiteral("KivObject.Scripter.Script.Strings");
+const QString scriptFilePrefix = QStringLiteral("script-file:");
+
+// Indentation of a line in blanks.
+qsizetype indentOf(const QString &Line)
+{
+    qsizetype n = 0;
+    while (n < Line.size() && Line.at(n) == QLatin1Char(' '))
+        ++n;
+    return n;
+}
+
+// The items of a list whose lines start at Lines[First]; Last is set to the line that closes
+// it. False when the lines are not a list of plain strings (then nothing is moved).
+bool readStringList(const QStringList &Lines, qsizetype First, qsizetype &Last, QStringList &Items)
+{
+    QString item;
+    for (qsizetype i = First; i < Lines.size(); ++i) {
+        const QString line = Lines.at(i).trimmed();
+        if (line.isEmpty())
+            continue; // a long string starts on a line of its own
+        qsizetype pos = 0;
+        QString part;
+        if (!ReadQuotedText(line, pos, part))
+            return false;
+        item += part;
+        const QString rest = line.mid(pos).trimmed();
+        if (rest == QLatin1String("+"))
+            continue;
+        Items.append(item);
+        item.clear();
+        if (rest == QLatin1String(")")) {
+            Last = i;
+            return true;
+        }
+        if (!rest.isEmpty())
+            return false;
+    }
+    return false;
+}
+
+bool plainScriptFileName(const QString &Name)
+{
+    return !Name.isEmpty() && !Name.contains(QLatin1Char('/')) && !Name.contains(QLatin1Char('\\'))
+        && Name != QLatin1String(".") && Name != QLatin1String("..") && Name.endsWith(QLatin1String(".js"));
+}
+
+} // namespace
+
+QString ScriptFileReference(const QString &Name)
+{
+    return QuoteText(scriptFilePrefix + Name);
+}
+
+QByteArray SplitScripts(const QByteArray &ComponentText, const QString &Stem, QList<TScriptFile> &Scripts)
+{
+    QStringList lines = QString::fromUtf8(ComponentText).split(QLatin1Char('\n'));
+    QList<std::pair<qsizetype, QString>> objects; // indentation and name of the open objects
+    QStringList out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        const QString trimmed = line.trimmed();
+        const qsizetype indent = indentOf(line);
+        if (trimmed.startsWith(QLatin1String("object ")) || trimmed.startsWith(QLatin1String("inherited "))
+            || trimmed.startsWith(QLatin1String("inline "))) {
+            while (!objects.isEmpty() && objects.last().first >= indent)
+                objects.removeLast();
+            const QString header = trimmed.section(QLatin1Char(' '), 1);
+            objects.append({indent, header.section(QLatin1Char(':'), 0, 0).trimmed()});
+        }
+        qsizetype last = -1;
+        QStringList items;
+        if (trimmed == scriptListProperty + QStringLiteral(" = (") && readStringList(lines, i + 1, last, items)) {
+            while (!objects.isEmpty() && objects.last().first >= indent)
+                objects.removeLast();
+            QStringList path;
+            for (qsizetype o = 1; o < objects.size(); ++o)
+                path.append(objects.at(o).second);
+            QString name = Stem + (path.isEmpty() ? QString() : u'.' + path.join(u'.')) + QStringLiteral(".js");
+            for (int n = 2; std::any_of(Scripts.begin(), Scripts.end(), [&](const TScriptFile &f) {
+                     return f.Name.compare(name, Qt::CaseInsensitive) == 0;
+                 });
+                 ++n)
+                name = Stem + u'.' + path.join(u'.') + u'-' + QString::number(n) + QStringLiteral(".js");
+            QByteArray text;
+            for (const QString &item : std::as_const(items))
+                text += item.toUtf8() + '\n';
+            Scripts.append(TScriptFile{name, text});
+            out.append(line.left(indent) + scriptListProperty + QStringLiteral(" = ") + ScriptFileReference(name));
+            i = last;
+            continue;
+        }
+        out.append(line);
+    }
+    return out.join(QLatin1Char('\n')).toUtf8();
+}
+
+bool JoinScripts(QByteArray &ComponentText, const std::function<bool(const QString &Name, QByteArray &Text)> &Read,
+                 QString &Error)
+{
+    const QString head = scriptListProperty + QStringLiteral(" = ");
+    QStringList lines = QString::fromUtf8(ComponentText).split(QLatin1Char('\n'));
+    bool changed = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString trimmed = lines.at(i).trimmed();
+        if (!trimmed.startsWith(head))
+            continue;
+        qsizetype pos = head.size();
+        QString value;
+        if (!ReadQuotedText(trimmed, pos, value) || pos != trimmed.size() || !value.startsWith(scriptFilePrefix))
+            continue;
+        const QString name = value.mid(scriptFilePrefix.size());
+        QByteArray text;
+        if (!plainScriptFileName(name)) {
+            Error = QStringLiteral("Ungültiger Name einer Skriptdatei \"%1\"").arg(name);
+            return false;
+        }
+        if (!Read(name, text)) {
+            Error = QStringLiteral("Skriptdatei \"%1\" nicht gefunden!").arg(name);
+            return false;
+        }
+        QString script = QString::fromUtf8(text);
+        script.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (script.endsWith(QLatin1Char('\n')))
+            script.chop(1);
+        const QString indent = lines.at(i).left(indentOf(lines.at(i)));
+        QStringList list;
+        const QStringList scriptLines = script.split(QLatin1Char('\n'));
+        for (qsizetype l = 0; l < scriptLines.size(); ++l)
+            list.append(indent + QStringLiteral("  ") + QuoteText(scriptLines.at(l))
+                        + (l + 1 == scriptLines.size() ? QStringLiteral(")") : QString()));
+        lines[i] = indent + scriptListProperty + QStringLiteral(" = (");
+        for (qsizetype l = 0; l < list.size(); ++l)
+            lines.insert(i + 1 + l, list.at(l));
+        i += list.size();
+        changed = true;
+    }
+    if (changed)
+        ComponentText = lines.join(QLatin1Char('\n')).toUtf8();
+    return true;
 }
 
 } // namespace kiv

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace kiv {
 
@@ -104,5 +105,24 @@ QString ComponentFileText(const QByteArray &Data);
 
 // A file name (without extension) for a caption or item name: letters, digits, "-" and "_".
 QString FileNameFor(const QString &Text);
+
+// ----- scripts beside component files
+
+// A script moved out of a component file: its file name (beside the component file) and text.
+struct TScriptFile
+{
+    QString Name;
+    QByteArray Text; // UTF-8, one line per line of the script, each ended by a line feed
+};
+// The value that stands for a script file in a component file.
+QString ScriptFileReference(const QString &Name);
+// Moves every script of a component file ("KivObject.Scripter.Script.Strings = ( ... )", of the
+// component and of the ones it holds) into a file of its own: Stem + ".js" for the component,
+// Stem + "." + name path + ".js" for a held one. Text that is no script list stays as it is.
+QByteArray SplitScripts(const QByteArray &ComponentText, const QString &Stem, QList<TScriptFile> &Scripts);
+// The reverse: every reference is replaced by the lines of the file Read gives for its name.
+// False (with Error) when a file cannot be read or its name is not a plain file name.
+bool JoinScripts(QByteArray &ComponentText, const std::function<bool(const QString &Name, QByteArray &Text)> &Read,
+                 QString &Error);
 
 } // namespace kiv

@@ -67,4 +67,17 @@ void RemoveFileNameHooks()
     ResolveFileName = nullptr;
 }
 
+void StoreFileNameOf(const QString &newName, QString &storedName)
+{
+    if (StoreFileName)
+        StoreFileName(newName, storedName, QString());
+    else
+        storedName = newName;
+}
+
+QString LocalFileOf(const QString &storedName)
+{
+    return ResolveFileName ? ResolveFileName(storedName, QString()) : ToLocalSeparators(storedName);
+}
+
 } // namespace kiv

@@ -35,4 +35,10 @@ void InstallFileNameHooks(std::function<QString(const QString &)> fetch);
 // Back to no hooks.
 void RemoveFileNameHooks();
 
+// What a component with a file name property does with it: stores a new name through
+// StoreFileName (as it is without hooks), and finds the local file of the stored name through
+// ResolveFileName (the name with local separators without hooks).
+void StoreFileNameOf(const QString &newName, QString &storedName);
+QString LocalFileOf(const QString &storedName);
+
 } // namespace kiv

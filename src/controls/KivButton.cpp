@@ -4,6 +4,7 @@
 #include "common/StartState.h"
 #include "controls/ControlServices.h"
 #include "controls/TopKeys.h"
+#include "vcl/Forms.h"
 #include "vcl/GraphicsColors.h"
 
 #include <QApplication>
@@ -529,4 +530,49 @@ void TKivButton::DrawWindowsLook(DrawState State)
         canvas->Font()->SetColor(clBtnShadow);
     }
     canvas->DrawText(Caption(), text, format);
+}
+
+// ---- Keyboard and assistive technology ----
+
+TAccessibleInfo TKivButton::AccessibleInfo() const
+{
+    TAccessibleInfo info;
+    if (FButtonStyle == bdsKeyOnly)
+        return info; // an invisible hot key, nothing on screen
+    switch (FButtonStyle) {
+    case bdsWindowsCheckBox:
+        info.Role = QAccessible::CheckBox;
+        info.Checkable = true;
+        break;
+    case bdsWindowsRadioButton:
+        info.Role = QAccessible::RadioButton;
+        info.Checkable = true;
+        break;
+    default:
+        info.Role = QAccessible::PushButton;
+        info.Checkable = FAutoSelect;
+        break;
+    }
+    info.Checked = FSelected;
+    info.Name = QString(Caption()).remove(u'&');
+    const QString shortHint = GetShortHint(Hint());
+    if (info.Name.isEmpty())
+        info.Name = shortHint;
+    if (info.Name.isEmpty() && FShortCut != 0)
+        info.Name = ShortCutKeyName(TShortCut(FShortCut));
+    if (info.Name.isEmpty())
+        info.Name = Name();
+    const QString longHint = GetLongHint(Hint());
+    if (longHint != info.Name)
+        info.Description = longHint;
+    info.Clickable = FInteractive;
+    return info;
+}
+
+void TKivButton::AccessibleClick()
+{
+    if (!Reacts())
+        return;
+    ApplyAutoSelect();
+    Click();
 }

@@ -171,6 +171,10 @@ public:
 
     void Dispatch(TMessage &Message) override;
     void Loaded() override;
+    // A push button, check box or radio button by style, named by its caption, else its hint,
+    // else its key; a keyboard click is the click the button accepts.
+    TAccessibleInfo AccessibleInfo() const override;
+    void AccessibleClick() override;
 
     KIV_EVENT(TNotifyEvent, OnEnter)
     KIV_EVENT(TNotifyEvent, OnExit)

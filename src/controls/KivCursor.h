@@ -52,6 +52,9 @@ public:
     // Glides the frame's cursor to (X, Y) on the shown page, ending with CursorType, then calls
     // Done (when given).
     virtual void MoveCursorTo(int X, int Y, const TKivDoneProc &Done, int CursorType) = 0;
+    // The page whose coordinates MoveCursorTo takes (see PositionOnPage); none: the coordinates
+    // of the control's parent are taken as they are.
+    virtual const TControl *CursorPage() const { return nullptr; }
 };
 
 class TKivCursor : public TTopTransControl

@@ -3,6 +3,7 @@
 #include "projectfiles/KivStream.h"
 #include "common/ComponentTools.h"
 #include "common/StartState.h"
+#include "vcl/Forms.h"
 #include "vcl/GIFImage.h"
 
 KIV_REGISTER_CLASSES(TKivImage)
@@ -154,6 +155,17 @@ void TKivImage::SetItemValue(TKivExpertItemType ItemType, const QVariant &Value)
     } catch (const Exception &e) {
         ReportError(this, e.Message());
     }
+}
+
+TAccessibleInfo TKivImage::AccessibleInfo() const
+{
+    TAccessibleInfo info;
+    info.Role = QAccessible::Graphic;
+    info.Name = GetShortHint(Hint());
+    const QString longHint = GetLongHint(Hint());
+    if (longHint != info.Name)
+        info.Description = longHint;
+    return info;
 }
 
 #include "moc_KivImage.cpp"

@@ -34,6 +34,9 @@ public:
     explicit TKivImage(TComponent *AOwner = nullptr);
     ~TKivImage() override;
 
+    // A picture, named by its hint (the long part describes it).
+    TAccessibleInfo AccessibleInfo() const override;
+
     // IKivObjectHolder
     TKivObject *GetKivObject() const override { return FKivObject; }
     void SetKivObject(TKivObject *Value) override { FKivObject->Assign(Value); }

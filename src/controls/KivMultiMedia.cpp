@@ -45,21 +45,6 @@ void TKivVideoView::Paint()
 
 namespace {
 
-// A media file name as stored for the project (relative to it, shared with other holders).
-void storeMediaName(const QString &Value, QString &Stored)
-{
-    if (kiv::StoreFileName)
-        kiv::StoreFileName(Value, Stored, QString());
-    else
-        Stored = Value;
-}
-
-// The local file a stored media name stands for.
-QString localMediaFile(const QString &Stored)
-{
-    return kiv::ResolveFileName ? kiv::ResolveFileName(Stored, QString()) : kiv::ToLocalSeparators(Stored);
-}
-
 bool &clipClockForced()
 {
     static bool forced = false;
@@ -111,7 +96,7 @@ TKivMediaPlayer::~TKivMediaPlayer()
 
 void TKivMediaPlayer::SetFileName(const QString &Value)
 {
-    storeMediaName(Value, FFileName);
+    kiv::StoreFileNameOf(Value, FFileName);
 }
 
 void TKivMediaPlayer::SetDisplay(TWinControl *Value)
@@ -189,7 +174,7 @@ bool TKivMediaPlayer::prepareStart()
         SetVisible(false);
     if (FFileName.isEmpty() || !AudioModeMatches(FActiveMode))
         return false;
-    FLocalFile = localMediaFile(FFileName);
+    FLocalFile = kiv::LocalFileOf(FFileName);
     return true;
 }
 
@@ -568,7 +553,7 @@ TKivFlash::~TKivFlash()
 
 void TKivFlash::SetFileName(const QString &Value)
 {
-    storeMediaName(Value, FFileName);
+    kiv::StoreFileNameOf(Value, FFileName);
 }
 
 QString TKivFlash::MovieName() const
@@ -579,7 +564,7 @@ QString TKivFlash::MovieName() const
 void TKivFlash::WndProc(TMessage &Message)
 {
     if (Message.Msg == PAGE_NOTIFY && Message.LParamLo() == pnShown && !FFileName.isEmpty())
-        FMovie = localMediaFile(FFileName);
+        FMovie = kiv::LocalFileOf(FFileName);
     TGraphicControl::WndProc(Message);
 }
 
@@ -616,4 +601,32 @@ void TKivFlash::Paint()
         canvas->TextOut((Width() - canvas->TextWidth(line)) / 2, y, line);
         y += lineHeight;
     }
+}
+
+// ---- Keyboard and assistive technology ----
+
+TAccessibleInfo TKivMediaPlayer::AccessibleInfo() const
+{
+    TAccessibleInfo info;
+    if (!FButtonsVisible)
+        return info;
+    info.Role = QAccessible::ToolBar;
+    info.Name = GetShortHint(Hint());
+    if (info.Name.isEmpty())
+        info.Name = QStringLiteral("Wiedergabe");
+    info.Value = FPlaying && !FPaused ? QStringLiteral("spielt") : FPaused ? QStringLiteral("angehalten") : QStringLiteral("gestoppt");
+    info.Clickable = true;
+    return info;
+}
+
+void TKivMediaPlayer::AccessibleClick()
+{
+    if (!FButtonsVisible || !Enabled())
+        return;
+    if (FPaused)
+        resume();
+    else if (FPlaying)
+        Pause();
+    else
+        SetPlaying(true);
 }

@@ -39,6 +39,11 @@ public:
     explicit TKivMediaPlayer(TComponent *AOwner = nullptr);
     ~TKivMediaPlayer() override;
 
+    // The button bar as one control: its value says whether the clip plays, a keyboard click
+    // plays, pauses or resumes.
+    TAccessibleInfo AccessibleInfo() const override;
+    void AccessibleClick() override;
+
     QString FileName() const { return FFileName; }
     void SetFileName(const QString &Value);
     bool AutoPlay() const { return FAutoPlay; }

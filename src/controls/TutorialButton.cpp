@@ -14,8 +14,6 @@ constexpr int HotTime = 500;
 constexpr int PressDelay = 1000;
 constexpr int PressTime = 500;
 constexpr int LastDemoStep = 9;
-// How far the highlight frame stands off the button.
-constexpr int HighlightMargin = 4;
 
 } // namespace
 
@@ -32,7 +30,8 @@ void TKivButtonKivOptions::Assign(TPersistent *Source)
 }
 
 TTutorialButton::TTutorialButton(TComponent *AOwner)
-    : TKivButton(AOwner), FKivOptions(new TKivButtonKivOptions(this))
+    : TKivButton(AOwner), FKivOptions(new TKivButtonKivOptions(this)),
+      FDemo(this, LastDemoStep, [this](int Step) { return RunDemoStep(Step); })
 {
 }
 
@@ -48,41 +47,22 @@ bool TTutorialButton::RunStep(TKivPlayMode PlayMode, const TKivDoneProc &Done)
         if (!frame)
             return false;
         SetInteractive(false);
-        FDemoStep = 0;
         FDemoMode = PlayMode;
         FDone = Done;
-        ++FDemoRun;
-        return frame->Wait(DemoStartDelay, ResumeDemonstration());
+        FDemo.Restart();
+        return frame->Wait(DemoStartDelay, FDemo.Resume());
     }
     case tpmExercise: return FKivOptions->Has(kofExerciseWait);
     case tpmSolution:
         SetInteractive(false);
         if (!FKivOptions->Has(kofSolutionClick) || !StepFrameOf(this))
             return false;
-        FDemoStep = 0;
         FDemoMode = PlayMode;
         FDone = Done;
-        ++FDemoRun;
-        Demonstrate();
+        FDemo.Restart();
+        FDemo.Continue();
         return true;
     default: return false;
-    }
-}
-
-TKivDoneProc TTutorialButton::ResumeDemonstration()
-{
-    return [self = QPointer<TTutorialButton>(this), run = FDemoRun] {
-        if (self && self->FDemoRun == run)
-            self->Demonstrate();
-    };
-}
-
-void TTutorialButton::Demonstrate()
-{
-    while (FDemoStep < LastDemoStep) {
-        ++FDemoStep;
-        if (RunDemoStep(FDemoStep))
-            return;
     }
 }
 
@@ -92,19 +72,14 @@ bool TTutorialButton::RunDemoStep(int Step)
     const TKivButtonKivOptions &options = *FKivOptions;
     switch (Step) {
     case 1:
-        if (!options.Has(kofHighlight) || !frame)
+        if (!options.Has(kofHighlight) || !(FHighlightShape = ShowMarkAround(frame, this)))
             return false;
-        FHighlightShape = frame->CreateMarkShape();
-        if (!FHighlightShape)
-            return false;
-        FHighlightShape->SetBounds(Left() - HighlightMargin, Top() - HighlightMargin, Width() + 2 * HighlightMargin,
-                                   Height() + 2 * HighlightMargin);
-        FHighlightShape->Show();
-        return options.Has(kofBlinkHighlight) && frame->Blink(FHighlightShape, ResumeDemonstration());
+        return options.Has(kofBlinkHighlight) && frame->Blink(FHighlightShape, FDemo.Resume());
     case 2:
         if (options.Has(kofMoveCursor)) {
             if (IKivCursorHost *host = CursorHostOf(this)) {
-                host->MoveCursorTo(Left() + Width() / 2, Top() + Height() / 2, ResumeDemonstration(),
+                const QPoint at = PositionOnPage(this, host->CursorPage());
+                host->MoveCursorTo(at.x() + Width() / 2, at.y() + Height() / 2, FDemo.Resume(),
                                    options.Cursor());
                 return true;
             }
@@ -114,14 +89,14 @@ bool TTutorialButton::RunDemoStep(int Step)
         if (!options.Has(kofMoveCursor) || !frame)
             return false;
         SetHot(true);
-        return frame->Wait(HotTime, ResumeDemonstration());
-    case 4: return options.Has(kofDelayedPress) && frame && frame->Wait(PressDelay, ResumeDemonstration());
+        return frame->Wait(HotTime, FDemo.Resume());
+    case 4: return options.Has(kofDelayedPress) && frame && frame->Wait(PressDelay, FDemo.Resume());
     case 5:
     case 6:
         if (!options.Has(Step == 5 ? kofDelayedPress : kofPress) || !frame)
             return false;
         SetDown(true);
-        return frame->Wait(PressTime, ResumeDemonstration());
+        return frame->Wait(PressTime, FDemo.Resume());
     case 7:
         if (options.Has(kofMoveCursor))
             SetHot(false);

@@ -4,6 +4,7 @@
 // looks), in exercise mode the sequence can wait at it for the learner's click, which it
 // accepts only with the expected mouse button and click count, and in solution mode it
 // demonstrates itself and then clicks.
+#include "controls/ControlServices.h"
 #include "controls/KivButton.h"
 
 #include <QPointer>
@@ -69,21 +70,16 @@ public:
     void Click() override;
 
     // The demonstration's position (0 before the first step, 9 at its end).
-    int DemoStep() const { return FDemoStep; }
+    int DemoStep() const { return FDemo.Step(); }
     TShape *HighlightShape() const { return FHighlightShape; }
 
 private:
-    // Runs the demonstration's steps from the next one until one waits for a timed service.
-    void Demonstrate();
     // One step; true when it started a service that calls back.
     bool RunDemoStep(int Step);
-    TKivDoneProc ResumeDemonstration();
 
     TKivButtonKivOptions *FKivOptions;
-    int FDemoStep = 0;
     TKivPlayMode FDemoMode = tpmNormal;
     TKivDoneProc FDone;
-    // Counts started demonstrations; callbacks of an older one are ignored.
-    unsigned FDemoRun = 0;
+    TDemonstrationRun FDemo;
     QPointer<TShape> FHighlightShape;
 };

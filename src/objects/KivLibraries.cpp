@@ -399,9 +399,10 @@ TKivLibItem *TKivLibraries::FindLibraryItem(const QString &ClassName, const QStr
     auto fits = [&](const TKivLibItem *item) {
         return item->LibObjClassName() == ClassName && (Category == tlcAll || item->Category() == Category);
     };
+    // The name first: it tells most items apart at once, the class name hardly any.
     for (const TKivLibrary *lib : FLibraries) {
         for (const TKivLibrary::TItemEntry &e : lib->Items()) {
-            if (fits(e.Item) && e.Item->KivName() == namePart)
+            if (e.Item->KivName() == namePart && fits(e.Item))
                 return e.Item;
         }
         if (number < 0)

@@ -91,9 +91,8 @@ TKivProperties::TKivProperties(TPersistent *Owner) : TCollection(&TKivProperty::
 // ---------------------------------------------------------------------------------------------
 // TKivObject
 
-TKivObject::TKivObject(TComponent *AOwner) : TComponent(AOwner), FProps(new TKivProperties(this))
+TKivObject::TKivObject(TComponent *AOwner) : TComponent(AOwner)
 {
-    FProps->setParent(this);
     kiv::LogLine(kiv::llCreate, this, QStringLiteral("Create"));
 }
 
@@ -185,10 +184,20 @@ bool TKivObject::IsScripterStored() const
     return !host || !host->IsScriptEmpty();
 }
 
+// Made when first asked for: few controls carry properties of their own.
+TKivProperties *TKivObject::Props() const
+{
+    if (!FProps) {
+        FProps = new TKivProperties(const_cast<TKivObject *>(this));
+        FProps->setParent(const_cast<TKivObject *>(this));
+    }
+    return FProps;
+}
+
 void TKivObject::SetProps(TKivProperties *Value)
 {
     if (Value != FProps)
-        FProps->Assign(Value);
+        Props()->Assign(Value);
 }
 
 TKivLibComponent *TKivObject::LibraryItem()
@@ -280,7 +289,8 @@ void TKivObject::Assign(TPersistent *Source)
     }
     FLocked = src->FLocked;
     FVisibleMode = src->FVisibleMode;
-    FProps->Assign(src->FProps);
+    if (src->FProps || FProps)
+        Props()->Assign(src->Props());
     if (src->FLibItem)
         LinkLibraryItem(src->FLibItem);
     else

@@ -222,11 +222,26 @@ public:
 };
 
 // A script host counts as empty when its text is blank; only non-empty hosts are stored.
+// Pages, frames and the project reach the scripting layer through this interface (it lies
+// above them); a host that cannot run scripts keeps the defaults.
 class IKivScriptHost
 {
 public:
     virtual ~IKivScriptHost() = default;
     virtual bool IsScriptEmpty() const = 0;
+    // Links the script's event functions and runs its main body; errors are reported, never
+    // thrown.
+    virtual void StartScript() {}
+    // Removes every event link of the script.
+    virtual void StopScript() {}
+    // For the hosts of a page's controls, which are never started: links the script's event
+    // functions to the control's events without running the script's main body.
+    virtual void LinkOwnEvents() {}
+    // Links the event EventName of Control to the script function ScriptMethod (after the
+    // control's own handler) unless the same link exists.
+    virtual bool AddEventLink(TComponent *, const QString &, const QString &) { return false; }
+    // A one-shot timer that runs Code after Interval milliseconds; null when none can be made.
+    virtual QObject *CreateScriptTimer(const QString &, int) { return nullptr; }
 };
 
 // The interface I of an object, or null.
@@ -348,9 +363,9 @@ public:
     TComponent *StreamedScripter();
     Q_INVOKABLE bool IsScripterStored() const;
 
-    TKivProperties *Props() const { return FProps; }
+    TKivProperties *Props() const;
     void SetProps(TKivProperties *Value);
-    Q_INVOKABLE bool IsPropsStored() const { return FProps->Count() > 0; }
+    Q_INVOKABLE bool IsPropsStored() const { return FProps && FProps->Count() > 0; }
 
     // The linked library item, looking up a pending name first ("Vorlage "%s" nicht gefunden!"
     // when none is found).
@@ -381,7 +396,7 @@ private:
     bool FLocked = false;
     TKivVisibleMode FVisibleMode = tvmAll;
     TKivVisibleMode FDefaultVisibleMode = tvmAll;
-    TKivProperties *FProps;
+    mutable TKivProperties *FProps = nullptr;
     QPointer<TComponent> FScripter;
     TKivLibComponent *FLibItem = nullptr;
     QString FPendingLibName;

@@ -10,6 +10,7 @@
 #include "vcl/Controls.h"
 #include "vcl/RTLConsts.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -22,39 +23,43 @@ namespace {
 // The smallest node: caption length, block size and child count.
 constexpr qint64 MinNodeBytes = 12;
 
+// Reads a tree file from a device that can tell its size, so that a file need not be held in
+// memory as a whole while its components are made.
 class TreeInput
 {
 public:
-    explicit TreeInput(const QByteArray &data) : FData(data) {}
+    explicit TreeInput(QIODevice &device) : FDevice(device), FSize(device.size()) {}
 
-    qint64 Remaining() const { return FData.size() - FPos; }
+    QIODevice &Device() { return FDevice; }
+    qint64 Remaining() const { return FSize - FDevice.pos(); }
     qint32 ReadInt32()
     {
+        char bytes[4];
         Need(4);
-        qint32 v = 0;
-        std::memcpy(&v, FData.constData() + FPos, 4);
-        v = qFromLittleEndian(v);
-        FPos += 4;
-        return v;
+        if (FDevice.read(bytes, 4) != 4)
+            throw EReadError(RTLConsts::SReadError());
+        return qFromLittleEndian<qint32>(bytes);
     }
     QByteArray ReadBytes(qint64 n)
     {
         Need(n);
-        QByteArray out = FData.mid(FPos, n);
-        FPos += n;
+        QByteArray out = FDevice.read(n);
+        if (out.size() != n)
+            throw EReadError(RTLConsts::SReadError());
         return out;
     }
-    // Steps over a component block and returns its position (at its 32-bit size). A size of 0
-    // or less stands for no component; a size beyond the file breaks the file.
-    qsizetype SkipBlock()
+    // The size of the component block that comes next, without reading past it. A size of 0 or
+    // less stands for no component; a size beyond the file breaks the file.
+    qint32 PeekBlockSize() const
     {
-        const qsizetype pos = FPos;
-        const qint32 size = ReadInt32();
-        if (size > 0) {
-            Need(size);
-            FPos += size;
-        }
-        return pos;
+        Need(4);
+        char bytes[4];
+        if (FDevice.peek(bytes, 4) != 4)
+            throw EReadError(RTLConsts::SReadError());
+        const qint32 size = qFromLittleEndian<qint32>(bytes);
+        if (size > 0)
+            Need(4 + qint64(size));
+        return size;
     }
     // A count or length read from the file, checked against what the file still holds.
     qint32 ReadLength(qint64 bytesEach)
@@ -72,8 +77,8 @@ private:
             throw EReadError(RTLConsts::SStreamTooShort().arg(n).arg(Remaining()));
     }
 
-    const QByteArray &FData;
-    qint64 FPos = 0;
+    QIODevice &FDevice;
+    const qint64 FSize;
 };
 
 class UpdateGuard
@@ -102,12 +107,13 @@ void OwnNodeData(TTreeNodes *Nodes)
 namespace {
 
 // Walks the nodes of a tree file depth first, without recursion. For each node Visit gets the
-// handle of its parent, its caption and the position of its component block in Data (at the
-// 32-bit size, already checked against the file), and returns the handle its children get.
+// handle of its parent, its caption and the input at its component block (whose size is already
+// checked against the file); it reads the block, size included, and returns the handle its
+// children get.
 template <typename Handle, typename VisitNode>
-void walkTreeFile(const QByteArray &Data, Handle Top, VisitNode Visit, size_t MaxDepth = SIZE_MAX)
+void walkTreeFile(QIODevice &Device, Handle Top, VisitNode Visit, size_t MaxDepth = SIZE_MAX)
 {
-    TreeInput in(Data);
+    TreeInput in(Device);
     struct Level
     {
         Handle Parent;
@@ -125,7 +131,10 @@ void walkTreeFile(const QByteArray &Data, Handle Top, VisitNode Visit, size_t Ma
         const Handle parent = level.Parent;
 
         const QString caption = AnsiToString(in.ReadBytes(in.ReadLength(1)));
-        const Handle node = Visit(parent, caption, in.SkipBlock());
+        const qint64 blockEnd = Device.pos() + 4 + qMax<qint32>(in.PeekBlockSize(), 0);
+        const Handle node = Visit(parent, caption, in);
+        if (Device.pos() != blockEnd)
+            throw EReadError(RTLConsts::SReadError());
         const qint32 children = in.ReadLength(MinNodeBytes);
         if (children > 0) {
             if (levels.size() >= MaxDepth)
@@ -135,14 +144,12 @@ void walkTreeFile(const QByteArray &Data, Handle Top, VisitNode Visit, size_t Ma
     }
 }
 
-} // namespace
-
-void LoadTreeFromBytes(const QByteArray &Data, TTreeNodes *Nodes, TTreeNode *Parent, const TKivTreeFilter &Filter)
+void loadTreeFromDevice(QIODevice &Device, TTreeNodes *Nodes, TTreeNode *Parent, const TKivTreeFilter &Filter)
 {
     UpdateGuard guard(Nodes);
-    walkTreeFile(Data, Parent, [&](TTreeNode *parent, const QString &caption, qsizetype blockPos) -> TTreeNode * {
+    walkTreeFile(Device, Parent, [&](TTreeNode *parent, const QString &caption, TreeInput &in) -> TTreeNode * {
         kiv::LogLine(kiv::llLoad, nullptr, QStringLiteral("LOAD: ") + caption);
-        TComponent *component = ReadComponentBlock(Data, blockPos, nullptr);
+        TComponent *component = ReadComponentBlock(&in.Device(), nullptr);
         if (Filter && !Filter(caption, component)) {
             delete component;
             return parent;
@@ -158,16 +165,34 @@ void LoadTreeFromBytes(const QByteArray &Data, TTreeNodes *Nodes, TTreeNode *Par
     });
 }
 
+// A read-only device on bytes in memory (shared, not copied).
+class BytesDevice : public QBuffer
+{
+public:
+    explicit BytesDevice(const QByteArray &Data)
+    {
+        setData(Data);
+        open(QIODevice::ReadOnly);
+    }
+};
+
+} // namespace
+
+void LoadTreeFromBytes(const QByteArray &Data, TTreeNodes *Nodes, TTreeNode *Parent, const TKivTreeFilter &Filter)
+{
+    BytesDevice device(Data);
+    loadTreeFromDevice(device, Nodes, Parent, Filter);
+}
+
 QList<TKivTreeFileNode> ReadTreeFile(const QByteArray &Data)
 {
     QList<TKivTreeFileNode> top;
+    BytesDevice device(Data);
     // Nodes are appended to their parent's list while it is the last of its own list, so the
     // pointers handed down stay valid until all children are read.
-    walkTreeFile(Data, &top, [&Data](QList<TKivTreeFileNode> *parent, const QString &caption, qsizetype blockPos) {
-        qint32 size = 0;
-        std::memcpy(&size, Data.constData() + blockPos, 4);
-        size = qFromLittleEndian(size);
-        parent->append(TKivTreeFileNode{caption, size > 0 ? Data.mid(blockPos + 4, size) : QByteArray(), {}});
+    walkTreeFile(device, &top, [](QList<TKivTreeFileNode> *parent, const QString &caption, TreeInput &in) {
+        const qint32 size = in.ReadInt32();
+        parent->append(TKivTreeFileNode{caption, size > 0 ? in.ReadBytes(size) : QByteArray(), {}});
         return &parent->last().Children;
     }, MaxTreeFileDepth);
     return top;
@@ -202,7 +227,8 @@ void LoadTree(const QString &FileName, TTreeNodes *Nodes, TTreeNode *Parent, con
     QFile file(local);
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(local));
-    LoadTreeFromBytes(file.readAll(), Nodes, Parent, Filter);
+    // Read from the file as the nodes come: a large project's tree is never in memory twice.
+    loadTreeFromDevice(file, Nodes, Parent, Filter);
 }
 
 // ---------------------------------------------------------------------------------------------

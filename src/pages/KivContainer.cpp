@@ -4,9 +4,11 @@
 #include "objects/KivLibItems.h"
 #include "objects/ValueSubstitution.h"
 #include "pages/KivFrame.h"
+#include "pages/KeyboardNavigation.h"
 #include "text/LinkCommands.h"
 #include "common/StartState.h"
 #include "common/TTools.h"
+#include "vcl/Accessibility.h"
 #include "vcl/ComCtrls.h"
 
 #include <QRandomGenerator>
@@ -34,7 +36,30 @@ const bool pageResolverInstalled = [] {
         return page && page->GotoPageName(PageName);
     });
     // A button's click hides the visible feedback of its page.
-    ControlServices().ClearFeedback = [](TControl *Control) { ClearFeedback(Control); };
+    TKivControlServices &services = ControlServices();
+    services.ClearFeedback = [](TControl *Control) { ClearFeedback(Control); };
+    // Tables of contents list the pages of the page tree and go to them.
+    services.PageNode = [](TComponent *Page) -> TTreeNode * {
+        auto *page = qobject_cast<TKivBasePage *>(Page);
+        return page ? page->GetNode() : nullptr;
+    };
+    services.TocPage = [](TTreeNode *Node) {
+        TKivTocPage toc;
+        if (auto *page = Node ? qobject_cast<TKivPage *>(Node->Data()) : nullptr) {
+            toc.Page = page;
+            toc.Tracked = page->PageType() != ptPage;
+            toc.Unit = page->PageType() == ptAU;
+        }
+        return toc;
+    };
+    services.PageIndex = [](TComponent *Page) {
+        auto *page = qobject_cast<TKivPage *>(Page);
+        return page ? page->AICCIndexStr() : QString();
+    };
+    services.ShowPage = [](TControl *Control, TComponent *Page) {
+        TKivPage *holder = GetParentPage(Control);
+        return holder && holder->GotoPage(qobject_cast<TKivPage *>(Page));
+    };
     return true;
 }();
 
@@ -444,16 +469,21 @@ bool TKivPage::HasScript() const
     return host && !host->IsScriptEmpty();
 }
 
-bool TKivPage::SetScriptEvent(TComponent *, const QString &, const QString &)
+bool TKivPage::SetScriptEvent(TComponent *Control, const QString &EventName, const QString &ScriptMethod)
 {
-    // Event links are made by the script host; no page has one to offer yet.
-    return false;
+    if (!HasScript() || !Control)
+        return false;
+    auto *host = dynamic_cast<IKivScriptHost *>(GetKivObject()->ScripterIfAny());
+    host->AddEventLink(Control, EventName, ScriptMethod);
+    return true;
 }
 
-QObject *TKivPage::SetTimeOut(const QString &, int)
+QObject *TKivPage::SetTimeOut(const QString &Code, int Interval)
 {
-    // Script timers come from the script host; no page has one to offer yet.
-    return nullptr;
+    if (!HasScript())
+        return nullptr;
+    auto *host = dynamic_cast<IKivScriptHost *>(GetKivObject()->ScripterIfAny());
+    return host->CreateScriptTimer(Code, Interval);
 }
 
 namespace {
@@ -697,7 +727,18 @@ bool TKivPage::IsShortCut(TMessage &Message)
         endPlayer(this);
         return true;
     }
+    if (NavigateByKey(this, key, KeyboardStateToShiftState()))
+        return true;
     return TKivBasePage::IsShortCut(Message);
+}
+
+TAccessibleInfo TKivPage::AccessibleInfo() const
+{
+    TAccessibleInfo info = TKivBasePage::AccessibleInfo();
+    info.Role = QAccessible::Pane;
+    if (const QString name = KivName(); !name.isEmpty())
+        info.Name = name;
+    return info;
 }
 
 void TKivPage::Dispatch(TMessage &Message)
@@ -705,6 +746,10 @@ void TKivPage::Dispatch(TMessage &Message)
     switch (Message.Msg) {
     case KM_PAGE_SHOWING:
         showingStep();
+        // A window coming up over the page is read out as a page change is (the frame
+        // announces those).
+        if (qobject_cast<TKivWindow *>(this) && IsShowing())
+            AnnounceAccessible(this);
         return;
     case KM_PAGE_FIRSTPAINT:
         Notify(pnFirstPaint);
@@ -774,14 +819,18 @@ int TKivWindow::HitTest(const QPoint &ClientPos) const
 {
     if (ComponentState().testFlag(csDesigning) || FWinStyle.testFlag(wsWinFrame) || !Enabled() || !Visible())
         return HTNOWHERE;
-    if (!FWinStyle.testFlag(wsSizeable) && !FWinStyle.testFlag(wsMoveable))
-        return HTNOWHERE;
-    const int w = Width();
-    const int h = Height();
+    return MoveSizeHitTest(this, ClientPos, FWinStyle.testFlag(wsSizeable), FWinStyle.testFlag(wsMoveable), FMoveRect);
+}
+
+int MoveSizeHitTest(const TControl *Control, const QPoint &ClientPos, bool Sizeable, bool Moveable,
+                    const TPersistentRect *MoveRect)
+{
+    const int w = Control->Width();
+    const int h = Control->Height();
     const int x = ClientPos.x();
     const int y = ClientPos.y();
     auto in = [x, y](int l, int t, int r, int b) { return x >= l && x < r && y >= t && y < b; };
-    if (FWinStyle.testFlag(wsSizeable)) {
+    if (Sizeable) {
         struct Zone
         {
             int l, t, r, b, answer;
@@ -796,17 +845,24 @@ int TKivWindow::HitTest(const QPoint &ClientPos) const
             if (in(z.l, z.t, z.r, z.b))
                 return z.answer;
     }
-    if (FWinStyle.testFlag(wsMoveable)) {
-        int right = FMoveRect->Right();
-        int bottom = FMoveRect->Bottom();
+    if (Moveable && MoveRect) {
+        int right = MoveRect->Right();
+        int bottom = MoveRect->Bottom();
         if (right <= 0)
             right += w;
         if (bottom <= 0)
             bottom += h;
-        if (in(FMoveRect->Left(), FMoveRect->Top(), right, bottom))
+        if (in(MoveRect->Left(), MoveRect->Top(), right, bottom))
             return HTCAPTION;
     }
     return HTNOWHERE;
+}
+
+TAccessibleInfo TKivWindow::AccessibleInfo() const
+{
+    TAccessibleInfo info = TKivPage::AccessibleInfo();
+    info.Role = QAccessible::Dialog;
+    return info;
 }
 
 void TKivWindow::Dispatch(TMessage &Message)

@@ -284,8 +284,11 @@ public:
     // Broadcasts a page event to every control below the page; returns the shared Result.
     LRESULT Notify(int Code, int Argument = 0);
 
-    // Short cuts: offered to the page's controls (event 3); F9 ends a preview.
+    // Short cuts: offered to the page's controls (event 3); F9 ends a preview; arrow keys and
+    // Page Up/Down click the page's navigation buttons (KeyboardNavigation.h).
     bool IsShortCut(TMessage &Message) override;
+    // A pane named by the page's name in the tree.
+    TAccessibleInfo AccessibleInfo() const override;
 
     void Dispatch(TMessage &Message) override;
 
@@ -374,6 +377,8 @@ public:
     // Actions 0 and 1 are resolved from the page that opened the window.
     bool ExecuteAction(int ActionId, TKivActionParams *Params, bool TestOnly) override;
     void Dispatch(TMessage &Message) override;
+    // A dialog named by the window's name in the tree.
+    TAccessibleInfo AccessibleInfo() const override;
 
 private:
     bool FModal = false;
@@ -389,6 +394,12 @@ private:
 TControl *FindEnclosing(const TControl *Control, const QMetaObject *Class);
 TKivPage *GetParentPage(const TControl *Control);
 TKivWindow *GetParentWindow(const TControl *Control);
+
+// The non-client hit test of a borderless movable or sizeable control at a client point: 5-pixel
+// sizing zones along the edges (corners first), then the move rectangle, whose Right and Bottom
+// count from the far edges when they are not positive; HTNOWHERE when no zone holds the point.
+int MoveSizeHitTest(const TControl *Control, const QPoint &ClientPos, bool Sizeable, bool Moveable,
+                    const TPersistentRect *MoveRect);
 
 // Clears the feedback window of the page that encloses Control.
 void ClearFeedback(TControl *Control);

@@ -1,5 +1,6 @@
 #include "pages/KivFrame.h"
 
+#include "controls/ControlServices.h"
 #include "controls/KivAnimation.h"
 #include "controls/KivCursor.h"
 #include "controls/KivMultiMedia.h"
@@ -10,6 +11,7 @@
 #include "common/FileNameHooks.h"
 #include "common/StartState.h"
 #include "common/TTools.h"
+#include "vcl/Accessibility.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
@@ -186,6 +188,18 @@ QImage TransparentGlyph(const QImage &picture)
 bool visibleAsStreamed(const TControl *control)
 {
     return control && control->Visible();
+}
+
+// The scripts of a page's controls: their event functions are linked, their main bodies never
+// run.
+void linkControlScripts(TKivBasePage *Page)
+{
+    for (TComponent *component : Page->ComponentList()) {
+        auto *holder = Supports<IKivObjectHolder>(component);
+        TKivObject *object = holder ? holder->GetKivObject() : nullptr;
+        if (auto *host = object ? dynamic_cast<IKivScriptHost *>(object->ScripterIfAny()) : nullptr; host && !host->IsScriptEmpty())
+            host->LinkOwnEvents();
+    }
 }
 
 } // namespace
@@ -540,6 +554,17 @@ void TKivFrame::StopSequence()
             runnable->Stop();
 }
 
+// The player's project tree follows the pages shown from it, so that a table of contents on a
+// page of a module (whose node lies in the module's own tree) starts from the project page that
+// holds the module.
+void TKivFrame::selectInProjectTree(TTreeNode *Node)
+{
+    const TKivControlServices &services = ControlServices();
+    TTreeNodes *project = services.ProjectTree ? services.ProjectTree() : nullptr;
+    if (project && Node && Node->Owner() == project)
+        project->SetSelected(Node);
+}
+
 void TKivFrame::ShowPageNow(TKivPage *P)
 {
     FBusy = true;
@@ -565,6 +590,7 @@ void TKivFrame::ShowPageNow(TKivPage *P)
         }
         FPage = P;
         instance->SetNode(P->Node());
+        selectInProjectTree(P->Node());
         instance->SetKivName(name);
         CarryQuestionWindow(instance);
 
@@ -599,6 +625,8 @@ void TKivFrame::ShowPageNow(TKivPage *P)
 
         if (instance->CanFocus())
             instance->SetFocus();
+        // A screen reader reads the new page's name, as a seeing learner sees the new page.
+        AnnounceAccessible(instance);
         OnPageChanged()(this);
     } catch (...) {
         FBusy = false;
@@ -653,12 +681,15 @@ TKivPage *TKivFrame::BuildPage(TKivPage *Template, TComponent *Owner, bool TopLe
 
         if (auto *tkPage = qobject_cast<TKivPage *>(page); tkPage && tkPage->RunsSteps())
             CollectSteps(tkPage);
-        // (The page's script starts here once scripts exist.)
     } catch (...) {
         delete page;
         HandleMessageException(this);
         return nullptr;
     }
+    // After the inherited values are back: the script sees the page as it will be shown.
+    if (page->HasScript())
+        dynamic_cast<IKivScriptHost *>(page->GetKivObject()->ScripterIfAny())->StartScript();
+    linkControlScripts(page);
     if (TopLevel) {
         try {
             InstantiateLibraryControls(page, page);

@@ -51,8 +51,6 @@ inline constexpr int GlideSpeed = 400;      // pixels per second
 inline constexpr bool GlideEased = true;    // accelerating start, decelerating end
 inline constexpr int BlinkPeriod = 300;     // ms per blink
 inline constexpr int BlinkTimes = 4;
-inline constexpr int MarkPenWidth = 3;
-inline constexpr TColor MarkPenColor = 0x00E5F5;
 
 // The number of ticks a glide over that distance takes (at least 1 for no distance).
 int GlideStepCount(double distance);
@@ -189,6 +187,7 @@ public:
     // IKivCursorHost: glides the frame cursor to (X, Y) on the shown page, ending with
     // CursorType, then calls Done (when given).
     void MoveCursorTo(int X, int Y, const TKivDoneProc &Done, int CursorType) override;
+    const TControl *CursorPage() const override { return FInstance; }
     // IKivCursorFrame: where the frame cursor is, in the frame's client coordinates (pictures
     // move it with the edge of their transitions).
     QPoint SimulatedCursorPos() const override;
@@ -241,6 +240,7 @@ private:
     friend class TMoveCursor;
 
     void ShowPageNow(TKivPage *P);
+    void selectInProjectTree(TTreeNode *Node);
     void OpenWindow(TKivWindow *W);
     void StopSequence();
     // Unloading; the destructor does not let other messages run meanwhile.

@@ -2,9 +2,9 @@
 #include "KivFrame.h"
 
 #include "pages/KivContainer.h"
+#include "pages/KivPageWindow.h"
 #include "vcl/ComCtrls.h"
 
-#include <QMetaProperty>
 
 namespace {
 
@@ -147,15 +147,6 @@ TKivFrame *GetParentFrame(const TControl *Control)
 
 bool IsQuestionWindow(const QObject *Control)
 {
-    if (!Control)
-        return false;
-    const QMetaObject *meta = Control->metaObject();
-    const int index = meta->indexOfProperty("KivType");
-    if (index < 0)
-        return false;
-    const QMetaProperty property = meta->property(index);
-    if (!property.isEnumType())
-        return false;
-    const QByteArray key = property.enumerator().valueToKey(property.read(Control).toInt());
-    return key == "pwtQuestion";
+    const auto *window = qobject_cast<const TKivPageWindow *>(Control);
+    return window && window->KivType() == pwtQuestion;
 }

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -121,6 +122,34 @@ public:
         }
         request.FileName = Take();
         return request.Accepted = true;
+    }
+
+    bool AskSaveFile(TFileRequest &request) override
+    {
+        if (FAnswers.empty()) {
+            Refuse(QStringLiteral("Dateiauswahl ohne Antwort: %1").arg(request.Title));
+            return request.Accepted = false;
+        }
+        // A relative name means the batch run's working folder, as every other file of the run.
+        request.FileName = QFileInfo(Take()).absoluteFilePath();
+        return request.Accepted = true;
+    }
+
+    // "Abbrechen" cancels; a name ending in ".pdf" prints into that file, any other answer
+    // names the printer.
+    bool AskPrinter(TPrintRequest &request) override
+    {
+        if (FAnswers.empty()) {
+            Refuse(QStringLiteral("Druckerauswahl ohne Antwort: %1").arg(request.Title));
+            return request.Accepted = false;
+        }
+        const QString answer = Take();
+        if (answer.compare(DialogButtonText(mbCancel), Qt::CaseInsensitive) == 0)
+            return request.Accepted = false;
+        SetPrintAnswer(request, answer);
+        if (!request.OutputFile.isEmpty())
+            request.OutputFile = QFileInfo(request.OutputFile).absoluteFilePath();
+        return request.Accepted;
     }
 
 private:
@@ -283,6 +312,7 @@ bool needsPage(TAutoPlayOp op)
 {
     switch (op) {
     case TAutoPlayOp::ScreenshotNow:
+    case TAutoPlayOp::Shown:
     case TAutoPlayOp::Dump:
     case TAutoPlayOp::Next:
     case TAutoPlayOp::Prev:
@@ -332,6 +362,9 @@ void TAutoPlayRun::Begin(const TAutoPlayCommand &Command)
     }
     case TAutoPlayOp::ScreenshotNow:
         WaitIdleThen([this, file = Command.File] { WriteScreenshot(file); });
+        return;
+    case TAutoPlayOp::Shown:
+        WaitIdleThen([this, file = Command.File] { WriteScreenshot(file, TKivPlayer::TShot::AsShown); });
         return;
     case TAutoPlayOp::Dump:
         WaitIdleThen([this, file = Command.File] { WriteDump(file); });
@@ -565,10 +598,10 @@ void TAutoPlayRun::Type(const QString &Text)
 
 // ---- Output ----
 
-void TAutoPlayRun::WriteScreenshot(const QString &FileName)
+void TAutoPlayRun::WriteScreenshot(const QString &FileName, TKivPlayer::TShot Kind)
 {
     QString reason;
-    const QString written = FPlayer->WriteScreenshot(FileName, &reason);
+    const QString written = FPlayer->WriteScreenshot(FileName, &reason, Kind);
     if (written.isEmpty()) {
         Fail(QStringLiteral("das Bild \"%1\" lässt sich nicht schreiben (%2)").arg(FileName, reason));
         return;

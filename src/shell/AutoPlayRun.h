@@ -9,6 +9,7 @@
 // The run is driven from the event loop (a polling timer), never from a call stack of its own,
 // so it goes on inside the modal loops of dialogs and window pages the learner's input opens.
 #include "shell/AutoPlayScript.h"
+#include "shell/KivProject.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -69,7 +70,7 @@ private:
     void Type(const QString &Text);
     void Login(const TAutoPlayCommand &Command);
 
-    void WriteScreenshot(const QString &FileName);
+    void WriteScreenshot(const QString &FileName, TKivPlayer::TShot Kind = TKivPlayer::TShot::Design);
     void WriteDump(const QString &FileName);
 
     QPointer<TKivPlayer> FPlayer;

@@ -23,7 +23,7 @@ constexpr CommandName commandNames[] = {
     {"DRAG", TAutoPlayOp::Drag},             {"TYPE", TAutoPlayOp::Type},   {"KEY", TAutoPlayOp::Key},
     {"ANSWER", TAutoPlayOp::Answer},         {"WAIT", TAutoPlayOp::Wait},   {"IDLE", TAutoPlayOp::Idle},
     {"DUMP", TAutoPlayOp::Dump},             {"TIMEOUT", TAutoPlayOp::Timeout}, {"FAST", TAutoPlayOp::Fast},
-    {"LOGIN", TAutoPlayOp::Login},
+    {"LOGIN", TAutoPlayOp::Login},           {"SHOWN", TAutoPlayOp::Shown},
 };
 
 bool isBlank(QChar c)
@@ -137,6 +137,10 @@ TAutoPlayCommand readLine(const QString &text, int line)
         return command;
     case TAutoPlayOp::Dump:
         expectCount(words, 1, 1, line, QStringLiteral("DUMP Datei"));
+        command.File = words[0];
+        return command;
+    case TAutoPlayOp::Shown:
+        expectCount(words, 1, 1, line, QStringLiteral("SHOWN Datei"));
         command.File = words[0];
         return command;
     case TAutoPlayOp::Mode: {

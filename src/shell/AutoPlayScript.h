@@ -14,6 +14,7 @@
 enum class TAutoPlayOp {
     Screenshot,     // SCREENSHOT page section file: that page with the section's values
     ScreenshotNow,  // SCREENSHOT file: what is shown now
+    Shown,          // SHOWN file: the window as the screen shows it, in the screen's pixels
     Page,           // PAGE name ("PID:" id allowed)
     Mode,           // MODE presentation|exercise|solution
     Next,           // NEXT

@@ -1,5 +1,7 @@
 #include "shell/KivProject.h"
 
+#include "script/ScriptFunctions.h"
+
 #include "common/StartState.h"
 #include "shell/AutoPlayRun.h"
 #include "common/TTools.h"
@@ -101,16 +103,28 @@ void TKivProject::SetName(const QString &)
     TComponent::SetName(QStringLiteral("Project"));
 }
 
+namespace {
+
+IKivScriptHost *projectScript(const TKivProject *Project)
+{
+    auto *host = dynamic_cast<IKivScriptHost *>(Project->GetKivObject()->ScripterIfAny());
+    return host && !host->IsScriptEmpty() ? host : nullptr;
+}
+
+} // namespace
+
 void TKivProject::Started()
 {
-    // (The project's script starts here once scripts exist.)
+    if (IKivScriptHost *host = projectScript(this))
+        host->StartScript();
     OnStarted()(this);
 }
 
 void TKivProject::Finished()
 {
     OnFinished()(this);
-    // (The project's script finishes here once scripts exist.)
+    if (IKivScriptHost *host = projectScript(this))
+        host->StopScript();
 }
 
 QString TKivProject::GetDefault(const QString &Name, const QString &Fallback) const
@@ -158,6 +172,7 @@ TKivPlayer::TKivPlayer(TComponent *AOwner) : TForm(AOwner)
     };
     link.ShowsPage = [this] { return Visible() && CurrentPage(); };
     link.RequestHide = [this] { RequestHide(); };
+    ScriptServices().Project = [] { return static_cast<TComponent *>(TKivProject::Current()); };
     TKivControlServices &services = ControlServices();
     services.PostPerform = [this](TControl *Control, unsigned Msg) { PostPerform(Control, Msg); };
     services.FocusPlayer = [this] {
@@ -173,6 +188,7 @@ TKivPlayer::~TKivPlayer()
         Host()->windowHandle()->setParent(nullptr);
     TKivFrame::SetPlayerWindow(nullptr, {});
     PlayerLink() = TKivPlayerLink();
+    ScriptServices().Project = nullptr;
     ControlServices().PostPerform = nullptr;
     ControlServices().FocusPlayer = nullptr;
 }
@@ -391,9 +407,20 @@ TKivPage *TKivPlayer::FindPage(const QString &Name) const
     return page;
 }
 
-QString TKivPlayer::WriteScreenshot(const QString &FileName, QString *Reason)
+QString TKivPlayer::WriteScreenshot(const QString &FileName, QString *Reason, TShot Kind)
 {
-    const QImage shot = Screenshot();
+    QImage shot;
+    if (Kind == TShot::Design) {
+        shot = Screenshot();
+    } else if (TWindowHost *host = Host()) {
+        Application->ProcessMessages();
+        shot = host->ScreenImage();
+    }
+    if (shot.isNull()) {
+        if (Reason)
+            *Reason = QStringLiteral("kein Fenster");
+        return {};
+    }
     const QString target = kiv::ChangeExt(kiv::ToLocalSeparators(FileName), QStringLiteral(".bmp"));
     if (!kiv::WriteFileData(target, kiv::encodeBmp(shot.convertToFormat(QImage::Format_RGB32)), Reason))
         return {};

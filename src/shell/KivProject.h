@@ -67,9 +67,9 @@ public:
     // The name stays "Project" whatever is asked.
     void SetName(const QString &NewName) override;
 
-    // Project start: the script's start (once scripts exist), then OnStarted.
+    // Project start: the project script starts (when there is one), then OnStarted.
     void Started();
-    // Project end: OnFinished, then the script's finish.
+    // Project end: OnFinished, then the project script's event links end.
     void Finished();
 
     QString GetDefault(const QString &Name, const QString &Fallback = QString()) const;
@@ -142,7 +142,10 @@ public:
     TKivPage *FindPage(const QString &Name) const;
     // Writes Screenshot() as a BMP file (the name gets the extension ".bmp"); the file written,
     // or empty when it could not be written (Reason then says why).
-    QString WriteScreenshot(const QString &FileName, QString *Reason = nullptr);
+    // Design: the page's own pixels (Screenshot()); AsShown: the window as the screen shows it,
+    // in the screen's pixels (twice the size on a screen that scales by 2), without the focus mark.
+    enum class TShot { Design, AsShown };
+    QString WriteScreenshot(const QString &FileName, QString *Reason = nullptr, TShot Kind = TShot::Design);
 
     bool IsShortCut(TMessage &Message) override;
     void Dispatch(TMessage &Message) override;

@@ -2,6 +2,7 @@
 
 #include "shell/KivProject.h"
 #include "vcl/Forms.h"
+#include "vcl/WindowHost.h"
 
 #include <QMetaEnum>
 #include <QMetaProperty>
@@ -83,6 +84,9 @@ void describeControls(TWinControl *Parent, const TWinControl *Origin, const QStr
         // Check boxes and radio buttons show their state.
         if (const int checked = control->metaObject()->indexOfProperty("Checked"); checked >= 0)
             line += control->metaObject()->property(checked).read(control).toBool() ? QStringLiteral(" [x]") : QStringLiteral(" [ ]");
+        // The control a keyboard user has reached with Tab.
+        if (const TWindowHost *host = control->Host(); host && host->KeyFocus() == control)
+            line += QStringLiteral(" <focus>");
         lines << line;
         describeValues(name, control, lines);
         if (auto *container = qobject_cast<TWinControl *>(control))

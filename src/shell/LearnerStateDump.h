@@ -7,6 +7,7 @@
 //   mode: presentation
 //   control Titel: TLabel 10,10,200,24 "Willkommen"
 //   control Merken: TCheckBox 10,40,120,17 "Merken" [x]
+//   control Weiter: TKivButton 670,540,100,26 "Weiter >" <focus>
 //   value Eingabe.EditText: Hallo
 //   window Anmeldung: TKivWindow "Anmelden"
 //   control Anmeldung.Name: TEdit 8,30,120,21 "Hallo"

@@ -1,5 +1,8 @@
 #include "shell/PlayUnit.h"
 
+#include "script/ScriptEngine.h"
+
+#include "controls/ControlServices.h"
 #include "objects/KivLibraries.h"
 #include "objects/KivProjectTree.h"
 #include "pages/KivContainer.h"
@@ -11,6 +14,7 @@
 #include "shell/KivProject.h"
 #include "shell/LearnerSession.h"
 #include "shell/PlayerLog.h"
+#include "shell/SharedExpertDefinitions.h"
 #include "common/StartState.h"
 #include "common/TTools.h"
 #include "vcl/ComCtrls.h"
@@ -138,6 +142,7 @@ TKivPlayerForm::TKivPlayerForm(TComponent *AOwner, const QStringList &Arguments,
     FTrees = new TKivProjectTrees(this);
     FLibraries = new TKivLibraries(this, FTrees->LibTree());
     TKivFrame::SetModuleLoadingHook([this](TKivFrame *frame) { ModuleFrameChanged(frame); });
+    ControlServices().ProjectTree = [this] { return FTrees->ProjectTree(); };
 
     // 7. the idle step: when the application runs idle and every 500 ms.
     Application->OnIdle = [this](TObject *, bool &) { AppIdle(); };
@@ -153,6 +158,7 @@ TKivPlayerForm::TKivPlayerForm(TComponent *AOwner, const QStringList &Arguments,
 TKivPlayerForm::~TKivPlayerForm()
 {
     TKivFrame::SetModuleLoadingHook({});
+    ControlServices().ProjectTree = nullptr;
     kiv::SetPlayerLogHeader({});
     Application->OnIdle = TIdleEvent::Handler();
     kiv::FinishLearnerRecord(FPlayer);
@@ -318,6 +324,10 @@ void TKivPlayerForm::StartUp()
             return;
         }
 
+        // 12. the shared exercise types of projects made before pages carried their own.
+        if (TKivProject *project = TKivProject::Current())
+            kiv::LoadSharedExpertDefinitions(project->KivVersion());
+
         // 13. the player window.
         FPlayer = new TKivPlayer(nullptr);
         FPlayer->OnHide() = [this](TObject *) { Close(); };
@@ -342,6 +352,8 @@ void TKivPlayerForm::StartUp()
         if (title.isEmpty())
             title = kiv::FilePart(FOptions.ProjectFile);
         FPlayer->SetCaption(title);
+        if (FOptions.ScriptTimeLimit > 0)
+            TKivScriptEngine::SetTimeLimit(FOptions.ScriptTimeLimit * 1000);
         kiv::Started = true;
 
         // 15. start page.

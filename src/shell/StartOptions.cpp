@@ -109,6 +109,8 @@ bool ReadStartOptions(const QString &fileName, const TKivNameResolver &resolve, 
     const QString dataPath = ini.ReadString(QStringLiteral("Options"), QStringLiteral("UserDataPath"), QString());
     if (!dataPath.isEmpty())
         ExpandFolder(userDataPath, dataPath);
+    options.ScriptTimeLimit =
+        ini.ReadInteger(QStringLiteral("Options"), QStringLiteral("ScriptTimeLimit"), options.ScriptTimeLimit);
     if (ini.ValueExists(QStringLiteral("Options"), QStringLiteral("DebugLog")))
         debugLevel = ini.ReadInteger(QStringLiteral("Options"), QStringLiteral("DebugLog"), 1);
     return true;

@@ -18,6 +18,7 @@ struct TKivStartOptions {
     int WinPos = 0;       // 0 to 2
     bool OnTop = false;
     bool OneInstance = false;
+    int ScriptTimeLimit = 0; // seconds a script call may run; 0: the default
 };
 
 struct TKivCommandLine {

@@ -1,4 +1,5 @@
 #include "text/KivHtml.h"
+#include "text/Text.h"
 
 #include "common/ComponentTools.h"
 #include "common/FileNameHooks.h"
@@ -290,6 +291,16 @@ bool TKivHtmlViewer::ExecuteAction(int ActionId, TKivActionParams *Params, bool 
         return true;
     }
     return false;
+}
+
+TAccessibleInfo TKivHtmlViewer::AccessibleInfo() const
+{
+    TAccessibleInfo info;
+    info.Role = QAccessible::Document;
+    info.Name = Title();
+    if (FViewer)
+        info.Value = PlainTextOfHtml(FViewer->SourceText());
+    return info;
 }
 
 #include "moc_KivHtml.cpp"

@@ -71,6 +71,8 @@ public:
     void SetURL(const QString &Value);
     QString Title() const;
     TTopHtmlViewer *Viewer() const { return FViewer; }
+    // A document named by its title; its value is the text it shows.
+    TAccessibleInfo AccessibleInfo() const override;
 
     // Goes to Link (relative to the current document; "#name" scrolls), or reloads the current
     // address when Link is empty and nothing is loaded yet.

@@ -132,4 +132,14 @@ void TKivLabel::HyperlinkClicked(const QString &Link)
         ExecuteLinkCommand(this, Link);
 }
 
+TAccessibleInfo TKivLabel::AccessibleInfo() const
+{
+    if (!FFormatText->IsHtml())
+        return TText::AccessibleInfo();
+    TAccessibleInfo info;
+    info.Role = QAccessible::StaticText;
+    info.Name = PlainTextOfHtml(Text());
+    return info;
+}
+
 #include "moc_KivLabel.cpp"

@@ -52,6 +52,8 @@ public:
 
     void Dispatch(TMessage &Message) override;
     void Loaded() override;
+    // Static text named by the words it shows, HTML texts included.
+    TAccessibleInfo AccessibleInfo() const override;
 
     // The off-screen renderer of HTML texts (null until the first HTML paint), the label's own
     // style sheet (when empty, the loaded libraries' sheet applies) and how far the rendered

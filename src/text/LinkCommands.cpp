@@ -119,6 +119,11 @@ void ResetDesktopOpener()
     Opener() = OpenWithSystem;
 }
 
+bool OpenDesktopUrl(const QUrl &Url)
+{
+    return Open(Url);
+}
+
 namespace kiv {
 
 bool IsProgramFile(const QString &FileName)

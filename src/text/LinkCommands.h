@@ -27,6 +27,8 @@ using TDesktopOpener = std::function<bool(const QUrl &Url)>;
 void SetDesktopOpener(TDesktopOpener Opener);
 // Back to the system's handler.
 void ResetDesktopOpener();
+// Opens Url with the current opener; whether it was opened.
+bool OpenDesktopUrl(const QUrl &Url);
 
 namespace kiv {
 

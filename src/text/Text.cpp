@@ -4,6 +4,7 @@
 #include "controls/TopKeys.h"
 #include "vcl/GraphicsColors.h"
 
+#include <QTextDocumentFragment>
 #include <QFontMetrics>
 #include <QHash>
 #include <QImage>
@@ -621,6 +622,65 @@ void TText::MouseLeave()
 {
     TGraphicControl::MouseLeave();
     SetCursor(crDefault);
+}
+
+// ---- Text for assistive technology ----
+
+QString PlainTextOfMarkup(const QString &Markup)
+{
+    QString plain;
+    plain.reserve(Markup.size());
+    bool inKey = false;
+    for (qsizetype i = 0; i < Markup.size(); ++i) {
+        const QChar c = Markup.at(i);
+        const QChar next = i + 1 < Markup.size() ? Markup.at(i + 1) : QChar();
+        const bool special = c == u'*' || c == u'&' || c == u'[' || c == u']' || c == u'{' || c == u'}';
+        if (special && next == c && !inKey) {
+            plain += c; // a doubled special character stands for itself
+            ++i;
+            continue;
+        }
+        if (c == u'\n')
+            continue;
+        if (c == u'\r') {
+            plain += u'\n';
+            continue;
+        }
+        if (inKey) {
+            if (c == u']' || c == u'}')
+                inKey = false;
+            else
+                plain += c;
+            continue;
+        }
+        if (c == u'[' || c == u'{') {
+            inKey = true;
+            continue;
+        }
+        if (c == u'&' && next == u'(') {
+            // The target is not shown; the visible link text follows it.
+            const qsizetype close = Markup.indexOf(u')', i + 2);
+            i = close < 0 ? Markup.size() : close;
+            continue;
+        }
+        if (special)
+            continue;
+        plain += c;
+    }
+    return plain.trimmed();
+}
+
+QString PlainTextOfHtml(const QString &Html)
+{
+    return QTextDocumentFragment::fromHtml(Html).toPlainText().trimmed();
+}
+
+TAccessibleInfo TText::AccessibleInfo() const
+{
+    TAccessibleInfo info;
+    info.Role = QAccessible::StaticText;
+    info.Name = PlainTextOfMarkup(FSubstitutedText.isEmpty() ? Text() : FSubstitutedText);
+    return info;
 }
 
 #include "moc_Text.cpp"

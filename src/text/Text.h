@@ -31,6 +31,12 @@ struct TTextHyperLink
 // The colour that marks link text.
 constexpr TColor TextLinkColor = TColor(0x800000);
 
+// The words a text with the markup below shows, for those who cannot see it: bold switches and
+// link brackets dropped, link targets left out, key caps as their names, escapes resolved.
+QString PlainTextOfMarkup(const QString &Markup);
+// The same for an HTML text.
+QString PlainTextOfHtml(const QString &Html);
+
 class TText : public TGraphicControl
 {
     Q_OBJECT
@@ -57,6 +63,9 @@ public:
     const QList<TTextHyperLink> &Links() const { return FLinks; }
     // The first link whose rectangle holds the point, edges included; null for none.
     const TTextHyperLink *LinkAt(int X, int Y) const;
+
+    // Static text named by the words it shows.
+    TAccessibleInfo AccessibleInfo() const override;
 
     KIV_EVENT(TTextHyperlinkEvent, OnHyperlink)
     TTextInsertVars OnInsertVars;

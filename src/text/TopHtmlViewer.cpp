@@ -1,4 +1,5 @@
 #include "text/TopHtmlViewer.h"
+#include "text/Text.h"
 
 #include "common/FileNameHooks.h"
 #include "common/TTools.h"
@@ -492,6 +493,14 @@ void TTopHtmlText::Dispatch(TMessage &Message)
         return;
     }
     TGraphicControl::Dispatch(Message);
+}
+
+TAccessibleInfo TTopHtmlText::AccessibleInfo() const
+{
+    TAccessibleInfo info;
+    info.Role = QAccessible::StaticText;
+    info.Name = PlainTextOfHtml(FHtmlText);
+    return info;
 }
 
 #include "moc_TopHtmlViewer.cpp"

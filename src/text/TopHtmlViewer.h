@@ -155,6 +155,8 @@ public:
     void SetHtmlText(const QString &Value);
     void SetAutoSize(bool Value) override;
     TTopHtmlViewer *Viewer() const { return FViewer; }
+    // Static text named by the words the HTML shows.
+    TAccessibleInfo AccessibleInfo() const override;
 
 protected:
     // A click on a link: shows the link's source; Handled set.

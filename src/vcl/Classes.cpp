@@ -3,6 +3,10 @@
 #include "RTLConsts.h"
 
 #include <QHash>
+#include <QMutex>
+#include <QVarLengthArray>
+#include <QMetaProperty>
+#include <algorithm>
 #include <cmath>
 
 using namespace RTLConsts;
@@ -45,6 +49,31 @@ QHash<int, bool> &integerTypes()
 void RegisterIntegerType(QMetaType type)
 {
     integerTypes().insert(type.id(), true);
+    // The type is a plain 32-bit integer underneath: it converts to and from numbers, so
+    // scripts and variants can read and set such properties as the numbers they are.
+    const auto fromInt = [](const void *from, void *to) {
+        *static_cast<qint32 *>(to) = *static_cast<const int *>(from);
+        return true;
+    };
+    const auto fromDouble = [](const void *from, void *to) {
+        const double value = *static_cast<const double *>(from);
+        *static_cast<qint32 *>(to) = value >= 0 ? qint32(quint32(qint64(value))) : qint32(qint64(value));
+        return true;
+    };
+    const auto toInt = [](const void *from, void *to) {
+        *static_cast<int *>(to) = *static_cast<const qint32 *>(from);
+        return true;
+    };
+    const auto toDouble = [](const void *from, void *to) {
+        *static_cast<double *>(to) = *static_cast<const qint32 *>(from);
+        return true;
+    };
+    if (!QMetaType::hasRegisteredConverterFunction(QMetaType::fromType<int>(), type)) {
+        QMetaType::registerConverterFunction(fromInt, QMetaType::fromType<int>(), type);
+        QMetaType::registerConverterFunction(fromDouble, QMetaType::fromType<double>(), type);
+        QMetaType::registerConverterFunction(toInt, type, QMetaType::fromType<int>());
+        QMetaType::registerConverterFunction(toDouble, type, QMetaType::fromType<double>());
+    }
 }
 
 bool IsIntegerType(QMetaType type)
@@ -140,6 +169,144 @@ bool TPersistent::InheritsFrom(TPersistentClass cls) const
 }
 
 void TPersistent::DefineProperties(TFiler *) {}
+
+bool TPersistent::ReadUnknownProperty(TReader *, const QString &)
+{
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events and their links
+
+namespace {
+
+struct TMemberEvent
+{
+    const char *Name;
+    std::ptrdiff_t Offset;
+};
+
+// The member events of each class that declares some, in declaration order. Never freed:
+// objects with events may outlive any static at the end of the program.
+struct TMemberEventRegistry
+{
+    QMutex Lock;
+    QHash<const QMetaObject *, QList<TMemberEvent>> Classes;
+};
+
+TMemberEventRegistry &memberEvents()
+{
+    static auto *registry = new TMemberEventRegistry;
+    return *registry;
+}
+
+} // namespace
+
+TEventBase::~TEventBase() = default;
+
+void TEventBase::RegisterMemberEvent(const QMetaObject *Class, const char *Name, std::ptrdiff_t Offset)
+{
+    TMemberEventRegistry &registry = memberEvents();
+    QMutexLocker locker(&registry.Lock);
+    QList<TMemberEvent> &events = registry.Classes[Class];
+    // The same member may register twice when its class is compiled into several binaries.
+    for (const TMemberEvent &e : events)
+        if (e.Offset == Offset)
+            return;
+    events.append(TMemberEvent{Name, Offset});
+}
+
+TEventBase::TState &TEventBase::State()
+{
+    if (!FState)
+        FState = std::make_unique<TState>();
+    return *FState;
+}
+
+void TEventBase::DropEmptyState()
+{
+    if (FState && FState->Name.isEmpty() && FState->Links.isEmpty() && !FState->Handler)
+        FState.reset();
+}
+
+void TEventBase::SetName(const QString &Value)
+{
+    if (!Value.isEmpty())
+        State().Name = Value;
+    else if (FState) {
+        FState->Name.clear();
+        DropEmptyState();
+    }
+}
+
+void TEventBase::AddLink(const void *Linker, const QString &Method, TLinkCall Call)
+{
+    State().Links.append(TLink{Linker, Method, std::move(Call)});
+}
+
+void TEventBase::RemoveLinks(const void *Linker)
+{
+    if (!FState)
+        return;
+    FState->Links.removeIf([Linker](const TLink &l) { return l.Linker == Linker; });
+    DropEmptyState();
+}
+
+bool TEventBase::HasLink(const void *Linker, const QString &Method) const
+{
+    if (!FState)
+        return false;
+    return std::any_of(FState->Links.begin(), FState->Links.end(), [&](const TLink &l) {
+        return l.Linker == Linker && l.Method.compare(Method, Qt::CaseInsensitive) == 0;
+    });
+}
+
+void TEventBase::CallLinks(const QVariantList &Args) const
+{
+    if (!FState)
+        return;
+    // A linked call may free the event's holder or change the links: work on a copy.
+    const QList<TLink> links = FState->Links;
+    for (const TLink &link : links)
+        link.Call(Args);
+}
+
+TEventBase *FindEvent(const QObject *Object, const QString &Name)
+{
+    if (!Object)
+        return nullptr;
+    // Base classes first, as their members come first.
+    QVarLengthArray<const QMetaObject *, 16> chain;
+    for (const QMetaObject *meta = Object->metaObject(); meta; meta = meta->superClass())
+        chain.append(meta);
+    TMemberEventRegistry &registry = memberEvents();
+    QMutexLocker locker(&registry.Lock);
+    for (auto meta = chain.rbegin(); meta != chain.rend(); ++meta) {
+        const auto it = registry.Classes.constFind(*meta);
+        if (it == registry.Classes.constEnd())
+            continue;
+        for (const TMemberEvent &e : *it)
+            if (Name.compare(QLatin1String(e.Name), Qt::CaseInsensitive) == 0) {
+                auto *holder = reinterpret_cast<char *>(const_cast<QObject *>(Object));
+                return reinterpret_cast<TEventBase *>(holder + e.Offset);
+            }
+    }
+    return nullptr;
+}
+
+QStringList EventNames(const QObject *Object)
+{
+    QStringList names;
+    if (!Object)
+        return names;
+    const QMetaObject *meta = Object->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty prop = meta->property(i);
+        if (prop.metaType() == QMetaType::fromType<TMethod>() && FindEvent(Object, QString::fromLatin1(prop.name())))
+            names.append(QString::fromLatin1(prop.name()));
+    }
+    return names;
+}
 
 // ---------------------------------------------------------------------------------------------
 // TComponent
@@ -248,8 +415,9 @@ void TComponent::SetName(const QString &NewName)
         FOwner->ValidateRename(this, FName, NewName);
     else
         ValidateRename(nullptr, FName, NewName);
+    // Not mirrored in the object name: that would give every named component Qt's extra
+    // object data, and nothing looks components up by it.
     FName = NewName;
-    setObjectName(NewName);
 }
 
 TComponent *TComponent::FindComponent(const QString &AName) const
@@ -458,6 +626,15 @@ void UnRegisterClass(TPersistentClass cls)
         it = it.value() == cls ? r.byName.erase(it) : std::next(it);
     for (auto it = r.byLowerName.begin(); it != r.byLowerName.end();)
         it = it.value() == cls ? r.byLowerName.erase(it) : std::next(it);
+}
+
+QList<std::pair<QString, TPersistentClass>> RegisteredClasses()
+{
+    QList<std::pair<QString, TPersistentClass>> classes;
+    for (auto it = registry().byName.cbegin(); it != registry().byName.cend(); ++it)
+        classes.append({it.key(), it.value()});
+    std::sort(classes.begin(), classes.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    return classes;
 }
 
 TPersistentClass GetClass(const QString &Name)

@@ -67,7 +67,7 @@
 //       Q_PROPERTY(TMethod OnClick READ GetOnClick WRITE SetOnClick)
 //       KIV_EVENT(TNotifyEvent, OnClick)   // member FOnClick, OnClick(), GetOnClick(), SetOnClick()
 //   C++ code binds a handler with `button->OnClick() = [](TObject *Sender) { ... };` and fires it
-//   with `FOnClick(this)`; the stored method name stays in FOnClick.Name for the script host.
+//   with `FOnClick(this)`; the stored method name stays in FOnClick.Name() for the script host.
 // * Anything a class streams beyond its published properties (binary data, lists) goes through
 //   DefineProperties (TFiler::DefineProperty / DefineBinaryProperty).
 //
@@ -86,7 +86,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <type_traits>
 
 class TPersistent;
@@ -159,30 +161,167 @@ struct TMethod
 };
 Q_DECLARE_METATYPE(TMethod)
 
-// An event: the method name read from a file plus the handler bound in C++ (or by the script
-// host). Calling an event without a handler does nothing.
+// What an event carries besides its C++ handler: calls linked by a script host, made after the
+// handler, each tagged with the host that linked it so that the host can take its own back.
+// Events declared with KIV_EVENT are found by their published name (FindEvent).
+//
+// Most events of most controls are never set, so an event holds nothing but one pointer until
+// a method name, a handler or a link is given to it.
+class TEventBase
+{
+public:
+    using TLinkCall = std::function<void(const QVariantList &Args)>;
+
+    TEventBase() = default;
+    // A copy carries the method name, but no links.
+    TEventBase(const TEventBase &Other) { SetName(Other.Name()); }
+    TEventBase &operator=(const TEventBase &Other)
+    {
+        if (this != &Other)
+            SetName(Other.Name());
+        return *this;
+    }
+    ~TEventBase();
+
+    // The method name as stored in files ("" = unassigned).
+    QString Name() const { return FState ? FState->Name : QString(); }
+    void SetName(const QString &Value);
+
+    void AddLink(const void *Linker, const QString &Method, TLinkCall Call);
+    // Removes every link Linker made.
+    void RemoveLinks(const void *Linker);
+    bool HasLink(const void *Linker, const QString &Method) const;
+    bool HasLinks() const { return FState && !FState->Links.isEmpty(); }
+
+protected:
+    void CallLinks(const QVariantList &Args) const;
+    // Makes the member event Offset bytes after the QObject of an instance of Class findable
+    // under Name; called once for each member event of a class.
+    static void RegisterMemberEvent(const QMetaObject *Class, const char *Name, std::ptrdiff_t Offset);
+
+    struct TLink
+    {
+        const void *Linker;
+        QString Method;
+        TLinkCall Call;
+    };
+    // Everything an event holds once set; the handler's type is the derived event's business.
+    struct TState
+    {
+        QString Name;
+        QList<TLink> Links;
+        std::shared_ptr<void> Handler;
+    };
+    TState &State();
+    // Frees the state again once it holds nothing.
+    void DropEmptyState();
+    std::unique_ptr<TState> FState;
+};
+
+// The event published as Name ("OnClick", compared without case) of Object, or null.
+TEventBase *FindEvent(const QObject *Object, const QString &Name);
+// The published names of Object's events, in declaration order.
+QStringList EventNames(const QObject *Object);
+
+// An event argument as a script sees it: objects, numbers, enumerations, flags and texts; other
+// types (and pointers to classes not known here) as an invalid variant.
+template <class T>
+QVariant EventArgument(const T &Value)
+{
+    using U = std::remove_cvref_t<T>;
+    if constexpr (std::is_pointer_v<U> && std::is_convertible_v<U, const QObject *>)
+        return QVariant::fromValue(const_cast<QObject *>(static_cast<const QObject *>(Value)));
+    else if constexpr (std::is_enum_v<U>)
+        return QVariant(qint64(Value));
+    else if constexpr (std::is_arithmetic_v<U>)
+        return QVariant::fromValue(Value);
+    else if constexpr (std::is_same_v<U, QString>)
+        return QVariant(Value);
+    else if constexpr (requires { Value.toInt(); })
+        return QVariant(qint64(Value.toInt()));
+    else
+        return QVariant();
+}
+
+// An event: the method name read from a file plus the handler bound in C++, followed by the
+// calls a script host linked. Calling an event without either does nothing.
 template <typename... Args>
-class TEvent
+class TEvent : public TEventBase
 {
 public:
     using Handler = std::function<void(Args...)>;
-    QString Name;   // method name as stored in files
-    Handler Func;   // bound handler
 
     TEvent() = default;
-    TEvent &operator=(Handler h)
+    // A member event that scripts can find under its published name (KIV_EVENT makes these).
+    // Tag is a type of each member's own, so that every member registers once, with its first
+    // instance, instead of at every construction.
+    template <class H, class Tag>
+    TEvent(H *Holder, const char *PublishedName, Tag)
     {
-        Func = std::move(h);
+        if constexpr (std::is_base_of_v<QObject, H>) {
+            static_assert(QtPrivate::HasQ_OBJECT_Macro<H>::Value, "a class with KIV_EVENT needs Q_OBJECT");
+            static const bool registered = [&] {
+                const auto *base = reinterpret_cast<const char *>(static_cast<const TEventBase *>(this));
+                const auto *holder = reinterpret_cast<const char *>(static_cast<const QObject *>(Holder));
+                RegisterMemberEvent(&H::staticMetaObject, PublishedName, base - holder);
+                return true;
+            }();
+            (void)registered;
+        }
+    }
+    // A copy carries the method name and the handler, but no links.
+    TEvent(const TEvent &Other) : TEventBase(Other) { *this = Other.Func(); }
+    TEvent &operator=(const TEvent &Other)
+    {
+        if (this != &Other) {
+            TEventBase::operator=(Other);
+            *this = Other.Func();
+        }
         return *this;
     }
-    explicit operator bool() const { return bool(Func); }
+    TEvent &operator=(Handler h)
+    {
+        if (h)
+            State().Handler = std::make_shared<Handler>(std::move(h));
+        else if (FState) {
+            FState->Handler.reset();
+            DropEmptyState();
+        }
+        return *this;
+    }
+    // The bound handler (an empty one when none is).
+    Handler Func() const
+    {
+        const Handler *h = handler();
+        return h ? *h : Handler();
+    }
+    explicit operator bool() const { return handler() || HasLinks(); }
     void operator()(Args... args) const
     {
-        if (Func)
-            Func(std::forward<Args>(args)...);
+        if (!FState)
+            return;
+        // Held while calling: the handler may rebind or clear this event.
+        const std::shared_ptr<void> keep = FState->Handler;
+        const auto *h = static_cast<const Handler *>(keep.get());
+        if (!HasLinks()) {
+            if (h)
+                (*h)(std::forward<Args>(args)...);
+            return;
+        }
+        // The script sees the arguments as they were passed (a handler may take them over).
+        const QVariantList scriptArgs{EventArgument(args)...};
+        if (h)
+            (*h)(std::forward<Args>(args)...);
+        CallLinks(scriptArgs);
     }
-    TMethod Method() const { return TMethod{Name}; }
-    void SetMethod(const TMethod &m) { Name = m.Name; }
+    TMethod Method() const { return TMethod{Name()}; }
+    void SetMethod(const TMethod &m) { SetName(m.Name); }
+
+private:
+    const Handler *handler() const
+    {
+        return FState ? static_cast<const Handler *>(FState->Handler.get()) : nullptr;
+    }
 };
 
 using TNotifyEvent = TEvent<TObject *>;
@@ -192,7 +331,7 @@ using TNotifyEvent = TEvent<TObject *>;
 // (it leaves the class in a public section).
 #define KIV_EVENT(Type, Name)                                           \
 public:                                                                 \
-    Type F##Name;                                                       \
+    Type F##Name{this, #Name, [] {}};                                   \
     Type &Name() { return F##Name; }                                    \
     const Type &Name() const { return F##Name; }                        \
     TMethod Get##Name() const { return F##Name.Method(); }              \
@@ -241,6 +380,10 @@ public:
 
     // Properties a class streams beyond its published ones; called by reader and writer.
     virtual void DefineProperties(TFiler *Filer);
+    // A property the reader found no place for (Path: its name below this object, dotted for
+    // sub-properties); true when the object took the value (the reader's position is after
+    // it). The default takes none, so the reader reports the property.
+    virtual bool ReadUnknownProperty(TReader *Reader, const QString &Path);
 
 protected:
     virtual void AssignTo(TPersistent *Dest);
@@ -404,6 +547,8 @@ TPersistentClass GetClass(const QString &Name);
 // Same, but EClassNotFound "Klasse %s nicht gefunden" when there is none.
 TPersistentClass FindClass(const QString &Name);
 bool IsClassRegistered(TPersistentClass cls);
+// Every registered name with its class (aliases included), sorted by name.
+QList<std::pair<QString, TPersistentClass>> RegisteredClasses();
 // New instance of a registered class; EClassNotFound when cls is not registered.
 TPersistent *CreateInstance(TPersistentClass cls, TComponent *Owner = nullptr);
 TComponent *CreateComponent(TComponentClass cls, TComponent *Owner);

@@ -52,12 +52,16 @@ void TControlCanvas::FreeHandle()
 }
 
 // ---------------------------------------------------------------------------------------------
-TGraphicControl::TGraphicControl(TComponent *AOwner) : TControl(AOwner), FCanvas(new TControlCanvas(this)) {}
+TGraphicControl::TGraphicControl(TComponent *AOwner) : TControl(AOwner) {}
 
 TGraphicControl::~TGraphicControl() = default;
 
+// Made on first use: most controls of a loaded project are never painted, and a canvas with its
+// font, pen and brush costs more than many a control.
 TCanvas *TGraphicControl::Canvas() const
 {
+    if (!FCanvas)
+        FCanvas = new TControlCanvas(const_cast<TGraphicControl *>(this));
     return FCanvas;
 }
 
@@ -65,7 +69,7 @@ void TGraphicControl::Dispatch(TMessage &Message)
 {
     if (Message.Msg == WM_PAINT) {
         if (auto dc = reinterpret_cast<HDC>(Message.WParam)) {
-            TCanvasPaintScope scope(FCanvas, dc);
+            TCanvasPaintScope scope(Canvas(), dc);
             Paint();
         }
         return;
@@ -73,18 +77,21 @@ void TGraphicControl::Dispatch(TMessage &Message)
     TControl::Dispatch(Message);
 }
 
-TCustomControl::TCustomControl(TComponent *AOwner) : TWinControl(AOwner), FCanvas(new TControlCanvas(this)) {}
+TCustomControl::TCustomControl(TComponent *AOwner) : TWinControl(AOwner) {}
 
 TCustomControl::~TCustomControl() = default;
 
+// Made on first use, as for graphic controls.
 TCanvas *TCustomControl::Canvas() const
 {
+    if (!FCanvas)
+        FCanvas = new TControlCanvas(const_cast<TCustomControl *>(this));
     return FCanvas;
 }
 
 void TCustomControl::PaintWindow(HDC DC)
 {
-    TCanvasPaintScope scope(FCanvas, DC);
+    TCanvasPaintScope scope(Canvas(), DC);
     Paint();
 }
 
@@ -105,7 +112,7 @@ void TWinControl::PaintHandler(TMessage &Message)
 void TWinControl::EraseBackground(TMessage &Message)
 {
     if (auto dc = reinterpret_cast<HDC>(Message.WParam)) {
-        dc->Brush()->Assign(FBrush);
+        dc->Brush()->Assign(Brush());
         dc->FillRect(ClientRect());
     }
     Message.Result = 1;

@@ -310,18 +310,38 @@ TPadding::TPadding(QObject *parent) : TMargins(parent)
 
 // ---------------------------------------------------------------------------------------------
 TControl::TControl(TComponent *AOwner)
-    : TComponent(AOwner), FFont(new TFont(this)), FConstraints(new TSizeConstraints(this)), FMargins(new TMargins(this))
+    : TComponent(AOwner), FFont(new TFont(this))
 {
     FWindowProc = [this](TMessage &m) { WndProc(m); };
     FFont->OnChange = [this](TObject *) {
         FParentFont = false;
         Perform(CM_FONTCHANGED);
     };
-    FConstraints->OnChange = [this](TObject *) { SetBounds(FLeft, FTop, FWidth, FHeight); };
-    FMargins->OnChange = [this](TObject *) {
-        if (FAlignWithMargins)
-            RequestAlign();
-    };
+}
+
+// Constraints and margins are made when first asked for: few controls have any, and a loaded
+// project holds many controls that are never shown.
+TSizeConstraints *TControl::Constraints() const
+{
+    if (!FConstraints) {
+        auto *self = const_cast<TControl *>(this);
+        FConstraints = new TSizeConstraints(self);
+        FConstraints->OnChange = [self](TObject *) { self->SetBounds(self->FLeft, self->FTop, self->FWidth, self->FHeight); };
+    }
+    return FConstraints;
+}
+
+TMargins *TControl::Margins() const
+{
+    if (!FMargins) {
+        auto *self = const_cast<TControl *>(this);
+        FMargins = new TMargins(self);
+        FMargins->OnChange = [self](TObject *) {
+            if (self->FAlignWithMargins)
+                self->RequestAlign();
+        };
+    }
+    return FMargins;
 }
 
 TControl::~TControl()
@@ -350,7 +370,8 @@ void TControl::SetParent(TWinControl *AParent)
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
-    FConstraints->Apply(AWidth, AHeight);
+    if (FConstraints)
+        FConstraints->Apply(AWidth, AHeight);
     if (AWidth < 0)
         AWidth = 0;
     if (AHeight < 0)

@@ -11,6 +11,7 @@
 #include "Graphics.h"
 #include "Messages.h"
 
+#include <QAccessible>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
@@ -283,6 +284,21 @@ public:
     explicit TPadding(QObject *parent = nullptr);
 };
 
+// What assistive technology is told about a control, and whether a keyboard user can click it.
+// A control that is only decoration keeps the role NoRole: it stays out of the accessible tree
+// (a windowed one lends its place to the described controls inside it).
+struct TAccessibleInfo
+{
+    QAccessible::Role Role = QAccessible::NoRole;
+    QString Name;
+    QString Description;
+    QString Value;
+    // A Tab stop: Enter, Space and the press action of assistive technology click it.
+    bool Clickable = false;
+    bool Checkable = false;
+    bool Checked = false;
+};
+
 // ---------------------------------------------------------------------------------------------
 class TControl : public TComponent
 {
@@ -418,10 +434,10 @@ public:
     void SetAnchors(TAnchors value);
     bool AlignWithMargins() const { return FAlignWithMargins; }
     void SetAlignWithMargins(bool value);
-    TMargins *Margins() const { return FMargins; }
-    void SetMargins(TMargins *value) { FMargins->Assign(value); }
-    TSizeConstraints *Constraints() const { return FConstraints; }
-    void SetConstraints(TSizeConstraints *value) { FConstraints->Assign(value); }
+    TMargins *Margins() const;
+    void SetMargins(TMargins *value) { Margins()->Assign(value); }
+    TSizeConstraints *Constraints() const;
+    void SetConstraints(TSizeConstraints *value) { Constraints()->Assign(value); }
     bool AutoSize() const { return FAutoSize; }
     virtual void SetAutoSize(bool value);
 
@@ -509,6 +525,12 @@ public:
     // Events.
     virtual void Click();
     virtual void DblClick();
+
+    // Accessibility and keyboard use: every control class describes itself through this one
+    // hook (the default: decoration).
+    virtual TAccessibleInfo AccessibleInfo() const { return {}; }
+    // The click of a keyboard user or of assistive technology (Enter, Space, the press action).
+    virtual void AccessibleClick() { Click(); }
 
     // Streaming.
     bool HasParent() const override;
@@ -611,8 +633,8 @@ protected:
     TDragMode FDragMode = dmManual;
     int FExplicitLeft = 0, FExplicitTop = 0, FExplicitWidth = 0, FExplicitHeight = 0;
     unsigned FExplicitRead = 0;
-    TSizeConstraints *FConstraints;
-    TMargins *FMargins;
+    mutable TSizeConstraints *FConstraints = nullptr;
+    mutable TMargins *FMargins = nullptr;
     TControlStyle FControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
     TControlState FControlState;
     TWndMethod FWindowProc;
@@ -708,8 +730,8 @@ public:
     void Realign();
     virtual void AlignControls(TControl *AControl, TRect &Rect);
     virtual void AdjustClientRect(TRect &Rect) const;
-    TPadding *Padding() const { return FPadding; }
-    void SetPadding(TPadding *value) { FPadding->Assign(value); }
+    TPadding *Padding() const;
+    void SetPadding(TPadding *value) { Padding()->Assign(value); }
     int BorderWidth() const { return FBorderWidth; }
     void SetBorderWidth(int value);
 
@@ -751,7 +773,7 @@ public:
     bool DoKeyUp(TMessage &Message);
 
     // Painting.
-    TBrush *Brush() const { return FBrush; }
+    TBrush *Brush() const;
     void PaintTo(HDC DC, int X, int Y);
     // Paints window-less children from `First` on (null: all).
     void PaintControls(HDC DC, TControl *First);
@@ -849,8 +871,8 @@ protected:
     QList<TControl *> FControls;      // window-less children, back to front
     QList<TWinControl *> FWinControls; // windowed children, back to front
     QList<TWinControl *> FTabList;
-    TBrush *FBrush;
-    TPadding *FPadding;
+    mutable TBrush *FBrush = nullptr;
+    mutable TPadding *FPadding = nullptr;
     int FBorderWidth = 0;
     int FAlignLevel = 0;
     bool FAlignPending = false;
@@ -894,7 +916,7 @@ protected:
     virtual void Paint() {}
 
 private:
-    TControlCanvas *FCanvas;
+    mutable TControlCanvas *FCanvas = nullptr;
 };
 
 // A windowed control that paints itself through a canvas.
@@ -911,7 +933,7 @@ protected:
     virtual void Paint() {}
 
 private:
-    TControlCanvas *FCanvas;
+    mutable TControlCanvas *FCanvas = nullptr;
 };
 
 // The canvas of a control: during painting it draws on the device context it was given; outside

@@ -95,6 +95,7 @@ int DefaultDialogResult(TMsgDlgButtons buttons)
 
 int TQtDialogService::ShowBox(TDialogBox &box)
 {
+    const TUserWait wait;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (box.Type) {
     case mtWarning: icon = QMessageBox::Warning; break;
@@ -236,8 +237,55 @@ bool TDialogService::AskOpenFile(TFileRequest &request)
     return request.Accepted = false;
 }
 
+namespace {
+TUserWait::THook &userWaitHook()
+{
+    static TUserWait::THook hook;
+    return hook;
+}
+} // namespace
+
+TUserWait::TUserWait()
+{
+    if (userWaitHook())
+        userWaitHook()(true);
+}
+
+TUserWait::~TUserWait()
+{
+    if (userWaitHook())
+        userWaitHook()(false);
+}
+
+TUserWait::THook TUserWait::SetHook(THook Hook)
+{
+    THook previous = std::move(userWaitHook());
+    userWaitHook() = std::move(Hook);
+    return previous;
+}
+
+bool TDialogService::AskSaveFile(TFileRequest &request)
+{
+    return request.Accepted = false;
+}
+
+bool TDialogService::AskPrinter(TPrintRequest &request)
+{
+    return request.Accepted = false;
+}
+
+void SetPrintAnswer(TPrintRequest &request, const QString &answer)
+{
+    if (answer.endsWith(QLatin1StringView(".pdf"), Qt::CaseInsensitive))
+        request.OutputFile = answer;
+    else
+        request.PrinterName = answer;
+    request.Accepted = true;
+}
+
 bool TQtDialogService::AskText(TInputRequest &request)
 {
+    const TUserWait wait;
     QInputDialog dialog;
     dialog.setWindowTitle(request.Caption);
     dialog.setLabelText(request.Prompt);
@@ -266,11 +314,15 @@ QStringList qtFilters(const QString &filter)
 
 } // namespace
 
-bool TQtDialogService::AskOpenFile(TFileRequest &request)
+namespace {
+
+// One file dialog for opening or saving; the chosen file goes into the request.
+bool runFileDialog(TFileRequest &request, bool save)
 {
+    const TUserWait wait;
     QFileDialog dialog(nullptr, request.Title, request.InitialDir);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setDefaultSuffix(request.DefaultExt);
     const QStringList filters = qtFilters(request.Filter);
     if (!filters.isEmpty()) {
@@ -280,11 +332,42 @@ bool TQtDialogService::AskOpenFile(TFileRequest &request)
     }
     if (!request.FileName.isEmpty())
         dialog.selectFile(request.FileName);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Öffnen"));
+    dialog.setLabelText(QFileDialog::Accept, save ? QStringLiteral("Speichern") : QStringLiteral("Öffnen"));
     dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Abbrechen"));
     request.Accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     if (request.Accepted)
         request.FileName = dialog.selectedFiles().constFirst();
+    return request.Accepted;
+}
+
+} // namespace
+
+bool TQtDialogService::AskOpenFile(TFileRequest &request)
+{
+    return runFileDialog(request, false);
+}
+
+bool TQtDialogService::AskSaveFile(TFileRequest &request)
+{
+    return runFileDialog(request, true);
+}
+
+bool TQtDialogService::AskPrinter(TPrintRequest &request)
+{
+    const TUserWait wait;
+    return request.Accepted = request.Dialog && request.Dialog();
+}
+
+bool TDialogRecorder::AskPrinter(TPrintRequest &request)
+{
+    request.Accepted = false;
+    if (!FFileAnswers.empty()) {
+        const QString answer = FFileAnswers.front();
+        FFileAnswers.pop_front();
+        if (!answer.isNull())
+            SetPrintAnswer(request, answer);
+    }
+    FPrintRequests.append(request);
     return request.Accepted;
 }
 

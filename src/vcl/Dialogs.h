@@ -62,7 +62,7 @@ struct TInputRequest
     bool Accepted = false;
 };
 
-// A file asked from the user (TOpenDialog).
+// A file asked from the user (TOpenDialog, or a name to save under).
 struct TFileRequest
 {
     QString Title;
@@ -72,6 +72,17 @@ struct TFileRequest
     int FilterIndex = 1;
     QString FileName;    // the default in, the choice out
     bool Accepted = false;
+};
+
+// A printer asked from the user before printing.
+struct TPrintRequest
+{
+    QString Title;        // what is printed
+    QString PrinterName;  // the choice out: a printer by name (empty: as the dialog left it)
+    QString OutputFile;   // the choice out: a PDF file to print into instead of a printer
+    bool Accepted = false;
+    // Shows the printer dialog for the caller's printer; set by the caller, run by the Qt service.
+    std::function<bool()> Dialog;
 };
 
 class TDialogService
@@ -84,6 +95,10 @@ public:
     virtual bool AskText(TInputRequest &request);
     // Asks for a file to open; true when one was chosen. Default: cancelled.
     virtual bool AskOpenFile(TFileRequest &request);
+    // Asks for the name of a file to write; true when one was given. Default: cancelled.
+    virtual bool AskSaveFile(TFileRequest &request);
+    // Asks for the printer; true when printing should go on. Default: cancelled.
+    virtual bool AskPrinter(TPrintRequest &request);
 };
 
 // Shows real Qt message boxes with German button texts.
@@ -93,6 +108,8 @@ public:
     int ShowBox(TDialogBox &box) override;
     bool AskText(TInputRequest &request) override;
     bool AskOpenFile(TFileRequest &request) override;
+    bool AskSaveFile(TFileRequest &request) override;
+    bool AskPrinter(TPrintRequest &request) override;
 };
 
 // Answers boxes without showing anything and records them. Answers queued with Answer() are
@@ -109,10 +126,16 @@ public:
     // an input box keeps its default and is confirmed, a file dialog is cancelled.
     bool AskText(TInputRequest &request) override;
     bool AskOpenFile(TFileRequest &request) override;
+    // Save dialogs take their answers from the same queue as open dialogs.
+    bool AskSaveFile(TFileRequest &request) override { return AskOpenFile(request); }
+    // Printer dialogs too: a null answer cancels, a name ending in ".pdf" is a file to print
+    // into, any other the printer's name.
+    bool AskPrinter(TPrintRequest &request) override;
     void AnswerText(const QString &text) { FTextAnswers.push_back(text); }
     void AnswerFile(const QString &fileName) { FFileAnswers.push_back(fileName); }
     const QList<TInputRequest> &TextRequests() const { return FTextRequests; }
     const QList<TFileRequest> &FileRequests() const { return FFileRequests; }
+    const QList<TPrintRequest> &PrintRequests() const { return FPrintRequests; }
     const QList<TDialogBox> &Boxes() const { return FBoxes; }
     QStringList Texts() const;
     void Clear() { FBoxes.clear(); }
@@ -126,7 +149,24 @@ private:
     std::deque<QString> FFileAnswers;
     QList<TInputRequest> FTextRequests;
     QList<TFileRequest> FFileRequests;
+    QList<TPrintRequest> FPrintRequests;
     TDialogService *FPrevious = nullptr;
+};
+
+// While one exists the program waits for the user (a box, a file or printer dialog called from
+// a component, perhaps inside a script call): what times calls, like the script time limit,
+// installs a hook to stop counting meanwhile. Hook(true) when the wait begins, (false) at its end.
+class TUserWait
+{
+public:
+    TUserWait();
+    ~TUserWait();
+    TUserWait(const TUserWait &) = delete;
+    TUserWait &operator=(const TUserWait &) = delete;
+
+    using THook = std::function<void(bool Begins)>;
+    // Installs a hook (empty = none) and returns the previous one.
+    static THook SetHook(THook Hook);
 };
 
 // The current service. Without an installed one: Qt boxes, except on a headless platform
@@ -134,6 +174,10 @@ private:
 TDialogService &DialogService();
 // Installs a service (null = back to the default) and returns the previous one.
 TDialogService *SetDialogService(TDialogService *service);
+
+// A printer dialog's answer in text: a name ending in ".pdf" goes into OutputFile, any other
+// into PrinterName; Accepted is set.
+void SetPrintAnswer(TPrintRequest &request, const QString &answer);
 
 // The default answer of a box with these buttons (OK, else Yes, else the first one).
 int DefaultDialogResult(TMsgDlgButtons buttons);

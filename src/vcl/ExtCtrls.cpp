@@ -161,7 +161,12 @@ void TShape::Paint()
     TCanvas *c = Canvas();
     c->SetPen(FPen);
     c->SetBrush(FBrush);
-    const int pw = FPen->Width();
+    DrawShape(c);
+}
+
+void TShape::DrawShape(TCanvas *c)
+{
+    const int pw = c->Pen()->Width();
     int x = pw / 2, y = x;
     int w = Width() - pw + 1, h = Height() - pw + 1;
     if (pw == 0) {

@@ -112,6 +112,8 @@ public:
 
 protected:
     void Paint() override;
+    // Draws the shape with the canvas's pen and brush as they are.
+    void DrawShape(TCanvas *Canvas);
 
 private:
     TBrush *FBrush;

@@ -89,20 +89,45 @@ void TControlScrollBar::Assign(TPersistent *Source)
 
 // ---------------------------------------------------------------------------------------------
 TCustomForm::TCustomForm(TComponent *AOwner)
-    : TWinControl(AOwner),
-      FHorzScrollBar(new TControlScrollBar(this)),
-      FVertScrollBar(new TControlScrollBar(this)),
-      FIcon(new TIcon(this)),
-      FCanvas(new TControlCanvas(this))
+    : TWinControl(AOwner)
 {
     FControlStyle = csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
     FVisible = false;
     SetBounds(0, 0, 320, 240);
     FColor = clBtnFace;
-    FBrush->SetColor(clBtnFace);
     FParentColor = false;
     FParentFont = false;
     Screen->AddForm(this);
+}
+
+// The scroll bars, the icon and the canvas are made when first asked for: pages are forms, and
+// most pages of a loaded project are never shown.
+TControlScrollBar *TCustomForm::HorzScrollBar() const
+{
+    if (!FHorzScrollBar)
+        FHorzScrollBar = new TControlScrollBar(const_cast<TCustomForm *>(this));
+    return FHorzScrollBar;
+}
+
+TControlScrollBar *TCustomForm::VertScrollBar() const
+{
+    if (!FVertScrollBar)
+        FVertScrollBar = new TControlScrollBar(const_cast<TCustomForm *>(this));
+    return FVertScrollBar;
+}
+
+TIcon *TCustomForm::Icon() const
+{
+    if (!FIcon)
+        FIcon = new TIcon(const_cast<TCustomForm *>(this));
+    return FIcon;
+}
+
+TCanvas *TCustomForm::Canvas() const
+{
+    if (!FCanvas)
+        FCanvas = new TControlCanvas(const_cast<TCustomForm *>(this));
+    return FCanvas;
 }
 
 TCustomForm::~TCustomForm()
@@ -400,7 +425,7 @@ void TCustomForm::Dispatch(TMessage &Message)
 
 void TCustomForm::PaintWindow(HDC DC)
 {
-    TCanvasPaintScope scope(FCanvas, DC);
+    TCanvasPaintScope scope(Canvas(), DC);
     Paint();
 }
 
@@ -418,9 +443,10 @@ bool TCustomForm::IsShortCut(TMessage &Message)
 
 void TCustomForm::GetChildren(const TGetChildProc &Proc, TComponent *Root)
 {
-    // Components without a parent (timers, dialogs) come first, then the controls.
+    // Components without a parent (timers, dialogs) come first, then the controls. A
+    // sub-component (a control's script host) is written among its holder's properties.
     for (TComponent *c : ComponentList()) {
-        if (!c->HasParent() && c->Owner() == Root)
+        if (!c->HasParent() && c->Owner() == Root && !c->ComponentStyle().testFlag(csSubComponent))
             Proc(c);
     }
     TWinControl::GetChildren(Proc, Root);
@@ -441,7 +467,8 @@ void TCustomForm::DefineProperties(TFiler *Filer)
 void TCustomForm::Loaded()
 {
     TWinControl::Loaded();
-    FBrush->SetColor(Color());
+    if (FBrush)
+        FBrush->SetColor(Color());
     if (FActiveControl && IsShowing() && FActiveControl->CanFocus())
         FActiveControl->SetFocus();
 }
@@ -848,7 +875,10 @@ TForm *TScreen::Forms(int index) const
 
 void TScreen::AddForm(TCustomForm *form)
 {
-    if (!FCustomForms.contains(form))
+    // Forms join from their constructors, a TForm a second time from its own right after the
+    // custom form's: only the last entry can be the same form, and searching the whole list
+    // made loading thousands of pages (each a form) quadratic.
+    if (FCustomForms.isEmpty() || FCustomForms.constLast() != form)
         FCustomForms.append(form);
     if (qobject_cast<TForm *>(form) && !FForms.contains(form))
         FForms.append(form);
@@ -909,3 +939,11 @@ TCustomForm *GetParentForm(const TControl *Control, bool TopForm)
 KIV_REGISTER_CLASSES(TForm)
 
 #include "moc_Forms.cpp"
+
+TAccessibleInfo TCustomForm::AccessibleInfo() const
+{
+    TAccessibleInfo info;
+    info.Role = Parent() ? QAccessible::Pane : QAccessible::Window;
+    info.Name = Caption();
+    return info;
+}

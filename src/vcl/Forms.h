@@ -238,12 +238,12 @@ public:
     int TextHeight() const { return FTextHeight; }
     TWinControl *ActiveControl() const;
     void SetActiveControl(TWinControl *value);
-    TControlScrollBar *HorzScrollBar() const { return FHorzScrollBar; }
-    void SetHorzScrollBar(TControlScrollBar *v) { FHorzScrollBar->Assign(v); }
-    TControlScrollBar *VertScrollBar() const { return FVertScrollBar; }
-    void SetVertScrollBar(TControlScrollBar *v) { FVertScrollBar->Assign(v); }
-    TIcon *Icon() const { return FIcon; }
-    void SetIcon(TIcon *v) { FIcon->Assign(v); }
+    TControlScrollBar *HorzScrollBar() const;
+    void SetHorzScrollBar(TControlScrollBar *v) { HorzScrollBar()->Assign(v); }
+    TControlScrollBar *VertScrollBar() const;
+    void SetVertScrollBar(TControlScrollBar *v) { VertScrollBar()->Assign(v); }
+    TIcon *Icon() const;
+    void SetIcon(TIcon *v) { Icon()->Assign(v); }
     TComponent *Action() const { return FAction; }
     void SetAction(TComponent *v) { FAction = v; }
     TComponent *Menu() const { return FMenu; }
@@ -265,7 +265,7 @@ public:
     void SetClientSize(int width, int height) override;
 
     // The form's own canvas (drawing in OnPaint, or into the buffer outside painting).
-    TCanvas *Canvas() const { return FCanvas; }
+    TCanvas *Canvas() const;
 
     // The form's buffer with its native child widgets drawn in (a screenshot of the client area).
     QImage GetFormImage();
@@ -279,6 +279,8 @@ public:
     void Loaded() override;
     void Dispatch(TMessage &Message) override;
     void HandleNeeded() override;
+    // A window (or, placed in another control, a pane) named by its caption.
+    TAccessibleInfo AccessibleInfo() const override;
 
     Q_INVOKABLE bool IsClientSizeStored() const { return true; }
     Q_INVOKABLE bool IsFormSizeStored() const { return false; }
@@ -335,9 +337,9 @@ private:
     int FSnapBuffer = 10;
     bool FTransparentColor = false;
     TColor FTransparentColorValue = 0;
-    TControlScrollBar *FHorzScrollBar;
-    TControlScrollBar *FVertScrollBar;
-    TIcon *FIcon;
+    mutable TControlScrollBar *FHorzScrollBar = nullptr;
+    mutable TControlScrollBar *FVertScrollBar = nullptr;
+    mutable TIcon *FIcon = nullptr;
     QPointer<TComponent> FAction, FMenu, FObjectMenuItem, FPopupParent, FWindowMenu;
     QPointer<TWinControl> FActiveControl; // wished before the form shows
     TModalResult FModalResult = 0;
@@ -345,7 +347,7 @@ private:
     bool FActive = false;
     bool FPositioned = false;
     QEventLoop *FModalLoop = nullptr;
-    TControlCanvas *FCanvas;
+    mutable TControlCanvas *FCanvas = nullptr;
 };
 
 class TForm : public TCustomForm

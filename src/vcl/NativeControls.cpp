@@ -292,8 +292,13 @@ bool TNativeControl::deliverKey(QEvent *event)
         if (TWinControl *top = TopLevel(); top && top->IsShortCut(m))
             return true;
         if (vk == VK_TAB && !shift.testFlag(ssCtrl) && !alt && !WantsKey(vk, shift)) {
-            if (TWinControl *top = TopLevel())
-                top->SelectNext(this, !shift.testFlag(ssShift), true);
+            // The walk goes on through the page's painted controls too, so a keyboard user can
+            // leave a text field for the button beside it.
+            const bool forward = !shift.testFlag(ssShift);
+            TWindowHost *host = Host();
+            if (!host || !host->MoveKeyFocus(forward, this))
+                if (TWinControl *top = TopLevel())
+                    top->SelectNext(this, forward, true);
             return true;
         }
         Perform(m);

@@ -626,8 +626,11 @@ void TReader::ReadProperty(TPersistent *AInstance)
                 TPersistent *sub = nullptr;
                 if (info && info->Kind == tkClass)
                     sub = qobject_cast<TPersistent *>(GetObjectProp(instance, info));
-                if (!sub)
+                if (!sub) {
+                    if (instance->ReadUnknownProperty(this, parts.mid(i).join(QLatin1Char('.'))))
+                        return;
                     propertyError(FPropName);
+                }
                 instance = sub;
             }
             FPropName = parts.last();
@@ -635,8 +638,9 @@ void TReader::ReadProperty(TPersistent *AInstance)
                 readPropValue(instance, info);
             } else {
                 instance->DefineProperties(this);
-                if (!FPropName.isEmpty())
+                if (!FPropName.isEmpty() && !instance->ReadUnknownProperty(this, FPropName))
                     propertyError(FPropName);
+                FPropName.clear();
             }
         } catch (const Exception &e) {
             QString name;

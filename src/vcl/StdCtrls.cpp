@@ -86,11 +86,12 @@ void TCustomLabel::FontChanged()
     AdjustBounds();
 }
 
+// One surface measures the texts of all labels (each measurement sets its font first): a
+// surface of its own for every label that sizes itself cost more memory than the label.
 TCanvas *TCustomLabel::MeasureCanvas()
 {
-    if (!FMeasure)
-        FMeasure = new TBitmap(1, 1, this);
-    return FMeasure->Canvas();
+    static TBitmap *const measure = new TBitmap(1, 1);
+    return measure->Canvas();
 }
 
 void TCustomLabel::DoDrawText(TRect &r, unsigned flags)
@@ -160,3 +161,14 @@ void TCustomLabel::AdjustBounds()
 KIV_REGISTER_CLASSES(TLabel)
 
 #include "moc_StdCtrls.cpp"
+
+TAccessibleInfo TCustomLabel::AccessibleInfo() const
+{
+    TAccessibleInfo info;
+    info.Role = QAccessible::StaticText;
+    info.Name = Caption();
+    // "&&" shows one ampersand; a single one marks the accelerator and is not read.
+    if (ShowAccelChar())
+        info.Name.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
+    return info;
+}

@@ -38,6 +38,8 @@ class TCustomLabel : public TGraphicControl
     Q_CLASSINFO("default:Transparent", "False")
     Q_CLASSINFO("default:WordWrap", "False")
 public:
+    // Static text named by its caption.
+    TAccessibleInfo AccessibleInfo() const override;
     explicit TCustomLabel(TComponent *AOwner = nullptr);
 
     TAlignment Alignment() const { return FAlignment; }
@@ -75,7 +77,6 @@ private:
     TTextLayout FLayout = tlTop;
     bool FShowAccelChar = true;
     bool FWordWrap = false;
-    TBitmap *FMeasure = nullptr;
 };
 
 class TLabel : public TCustomLabel

@@ -203,7 +203,10 @@ void TStrings::SetDelimitedText(const QString &Value)
     BeginUpdate();
     Clear();
     qsizetype p = 0;
-    const qsizetype n = Value.size();
+    // The text ends at a NUL character, as the framework's character loop does; a NUL inside
+    // would otherwise be an empty item that never moves on.
+    const qsizetype nul = Value.indexOf(QChar(0));
+    const qsizetype n = nul < 0 ? Value.size() : nul;
     auto skipBlanks = [&] {
         while (p < n && Value.at(p).unicode() > 0 && Value.at(p).unicode() <= ' ')
             ++p;

@@ -29,10 +29,28 @@ bool insertBefore(const TControl *c1, const TControl *c2, TAlign align)
 } // namespace
 
 TWinControl::TWinControl(TComponent *AOwner)
-    : TControl(AOwner), FBrush(new TBrush(this)), FPadding(new TPadding(this))
+    : TControl(AOwner)
 {
-    FBrush->SetColor(FColor);
-    FPadding->OnChange = [this](TObject *) { Realign(); };
+}
+
+// The brush and the padding are made when first asked for, like a control's constraints.
+TBrush *TWinControl::Brush() const
+{
+    if (!FBrush) {
+        FBrush = new TBrush(const_cast<TWinControl *>(this));
+        FBrush->SetColor(FColor);
+    }
+    return FBrush;
+}
+
+TPadding *TWinControl::Padding() const
+{
+    if (!FPadding) {
+        auto *self = const_cast<TWinControl *>(this);
+        FPadding = new TPadding(self);
+        FPadding->OnChange = [self](TObject *) { self->Realign(); };
+    }
+    return FPadding;
 }
 
 TWinControl::~TWinControl()
@@ -259,10 +277,16 @@ void TWinControl::RequestAlign()
 
 void TWinControl::AdjustClientRect(TRect &Rect) const
 {
-    Rect.Left += FPadding->Left() + FBorderWidth;
-    Rect.Top += FPadding->Top() + FBorderWidth;
-    Rect.Right -= FPadding->Right() + FBorderWidth;
-    Rect.Bottom -= FPadding->Bottom() + FBorderWidth;
+    Rect.Left += FBorderWidth;
+    Rect.Top += FBorderWidth;
+    Rect.Right -= FBorderWidth;
+    Rect.Bottom -= FBorderWidth;
+    if (FPadding) {
+        Rect.Left += FPadding->Left();
+        Rect.Top += FPadding->Top();
+        Rect.Right -= FPadding->Right();
+        Rect.Bottom -= FPadding->Bottom();
+    }
 }
 
 void TWinControl::AlignControls(TControl *AControl, TRect &Rect)
@@ -456,7 +480,8 @@ void TWinControl::DefineProperties(TFiler *Filer)
 void TWinControl::Loaded()
 {
     TControl::Loaded();
-    FBrush->SetColor(FColor);
+    if (FBrush)
+        FBrush->SetColor(FColor);
     if (FAlignPending || FControlState.testFlag(csAlignmentNeeded)) {
         FAlignPending = false;
         Realign();
@@ -612,7 +637,8 @@ void TWinControl::Dispatch(TMessage &Message)
 
 void TWinControl::ColorChanged()
 {
-    FBrush->SetColor(FColor);
+    if (FBrush)
+        FBrush->SetColor(FColor);
     TControl::ColorChanged();
     ForEachControl([](TControl *c) { c->Perform(CM_PARENTCOLORCHANGED); });
 }

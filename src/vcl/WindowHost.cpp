@@ -1,6 +1,9 @@
 #include "WindowHost.h"
 
+#include "Accessibility.h"
+
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -11,7 +14,17 @@
 #include <QPaintEvent>
 #include <QStyleHints>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
+
+// The design pixel under a position in logical coordinates. On a screen that scales by 1.5 a
+// device pixel can lie at x.67: it belongs to pixel x, which rounding would miss.
+QPoint designPoint(const QPointF &Position)
+{
+    return QPoint(int(std::floor(Position.x())), int(std::floor(Position.y())));
+}
 
 // A device context on the whole buffer with a clip region.
 class TBufferDC : public TCanvas
@@ -178,6 +191,7 @@ TWindowHost::TWindowHost(TWinControl *control) : QWidget(nullptr), FControl(cont
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    InstallAccessibility();
     const TRect client = control->ClientRect();
     ResizeBuffer(QSize(std::max(1, client.Width()), std::max(1, client.Height())));
     SyncGeometry();
@@ -257,6 +271,16 @@ QImage TWindowHost::Screenshot()
     return shot;
 }
 
+QImage TWindowHost::ScreenImage()
+{
+    const bool mark = FFocusMark;
+    FFocusMark = false;
+    QImage shown = grab().toImage();
+    FFocusMark = mark;
+    shown.setDevicePixelRatio(1.0);
+    return shown;
+}
+
 void TWindowHost::SyncGeometry()
 {
     if (FSyncing)
@@ -318,9 +342,91 @@ void TWindowHost::paintEvent(QPaintEvent *event)
 {
     PaintDirty();
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, devicePixelRatioF() != 1.0);
+    // Whole multiples of the design pixels stay sharp; other ratios are smoothed.
+    const qreal ratio = devicePixelRatioF();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, ratio != std::floor(ratio));
     for (const QRect &r : event->region())
         p.drawImage(r, FBuffer, r);
+    PaintFocusMark(p);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard focus of window-less controls
+
+void TWindowHost::PaintFocusMark(QPainter &Painter)
+{
+    if (!FocusMarkShown())
+        return;
+    // Inside the control's own rectangle, so whatever repaints the control also takes the mark
+    // away; light beside dark, so it shows on any picture.
+    const QRect r = FKeyFocus->BufferRect();
+    Painter.setRenderHint(QPainter::Antialiasing, false);
+    Painter.setBrush(Qt::NoBrush);
+    Painter.setPen(QPen(Qt::white, 1));
+    Painter.drawRect(r.adjusted(0, 0, -1, -1));
+    Painter.setPen(QPen(QColor(0, 0, 160), 1, Qt::DashLine));
+    Painter.drawRect(r.adjusted(1, 1, -2, -2));
+}
+
+bool TWindowHost::FocusMarkShown() const
+{
+    return FFocusMark && FKeyFocus && FKeyFocus->IsShowing();
+}
+
+void TWindowHost::HideFocusMark()
+{
+    if (!FFocusMark)
+        return;
+    FFocusMark = false;
+    update();
+}
+
+void TWindowHost::SetKeyFocus(TControl *Control)
+{
+    FKeyFocus = Control;
+    FFocusMark = Control != nullptr;
+    if (auto *windowed = qobject_cast<TWinControl *>(Control)) {
+        windowed->SetFocus();
+    } else if (Control && !hasFocus()) {
+        // A native child may hold Qt's focus: Enter and Space must reach this widget.
+        setFocus(Qt::TabFocusReason);
+    }
+    update();
+    if (Control && QAccessible::isActive()) {
+        if (QAccessibleInterface *iface = AccessibleInterfaceOf(Control)) {
+            QAccessibleEvent event(iface, QAccessible::Focus);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+}
+
+bool TWindowHost::MoveKeyFocus(bool Forward, TControl *From)
+{
+    const QList<TControl *> stops = TabStops(FControl);
+    if (std::none_of(stops.cbegin(), stops.cend(), [](const TControl *c) { return !qobject_cast<const TWinControl *>(c); }))
+        return false;
+    TControl *current = From                                   ? From
+                        : FKeyFocus && FKeyFocus->IsShowing() ? FKeyFocus.data()
+                                                              : FocusedControlOf(FControl);
+    const qsizetype at = stops.indexOf(current);
+    qsizetype next;
+    if (at < 0)
+        next = Forward ? 0 : stops.size() - 1;
+    else
+        next = (at + (Forward ? 1 : stops.size() - 1)) % stops.size();
+    SetKeyFocus(stops.at(next));
+    return true;
+}
+
+bool TWindowHost::ClickKeyFocus()
+{
+    TControl *control = FKeyFocus;
+    if (!control || qobject_cast<TWinControl *>(control) || !control->IsShowing() || !control->IsEnabledInTree()
+        || !control->AccessibleInfo().Clickable)
+        return false;
+    FFocusMark = true;
+    control->AccessibleClick();
+    return true;
 }
 
 void TWindowHost::resizeEvent(QResizeEvent *event)
@@ -560,10 +666,12 @@ void TWindowHost::UpdateCursor(const QPoint &clientPos)
 void TWindowHost::mousePressEvent(QMouseEvent *event)
 {
     FButtonDown = true;
+    FKeyFocus = nullptr;
+    HideFocusMark();
     SetKeyboardShiftState(shiftOf(event->modifiers(), event->buttons()));
     if (OnMouseInput)
         OnMouseInput();
-    const QPoint pos = event->position().toPoint();
+    const QPoint pos = designPoint(event->position());
     const QPoint global = event->globalPosition().toPoint();
     if (!GetCaptureControl() && event->button() == Qt::LeftButton && StartNonClientDrag(pos, global))
         return;
@@ -593,7 +701,7 @@ void TWindowHost::mouseReleaseEvent(QMouseEvent *event)
 {
     FButtonDown = event->buttons() != Qt::NoButton;
     SetKeyboardShiftState(shiftOf(event->modifiers(), event->buttons()));
-    const QPoint pos = event->position().toPoint();
+    const QPoint pos = designPoint(event->position());
     if (FDragControl) {
         if (event->button() == Qt::LeftButton)
             FDragControl = nullptr;
@@ -624,7 +732,7 @@ void TWindowHost::mouseDoubleClickEvent(QMouseEvent *event)
 void TWindowHost::mouseMoveEvent(QMouseEvent *event)
 {
     SetKeyboardShiftState(shiftOf(event->modifiers(), event->buttons()));
-    const QPoint pos = event->position().toPoint();
+    const QPoint pos = designPoint(event->position());
     if (FDragControl) {
         ContinueNonClientDrag(event->globalPosition().toPoint());
         return;
@@ -667,11 +775,15 @@ void TWindowHost::keyPressEvent(QKeyEvent *event)
             // Every key is offered first as a short cut to the form that holds the focus.
             if (FControl->IsShortCut(m))
                 return;
-            if (vk == VK_TAB && !event->modifiers().testFlag(Qt::ControlModifier) && !alt) {
-                FControl->SelectNext(target == FControl ? nullptr : target,
-                                     !event->modifiers().testFlag(Qt::ShiftModifier), true);
+            const bool plain = !event->modifiers().testFlag(Qt::ControlModifier) && !alt;
+            if (vk == VK_TAB && plain) {
+                const bool forward = !event->modifiers().testFlag(Qt::ShiftModifier);
+                if (!MoveKeyFocus(forward))
+                    FControl->SelectNext(target == FControl ? nullptr : target, forward, true);
                 return;
             }
+            if ((vk == VK_RETURN || vk == VK_SPACE) && plain && ClickKeyFocus())
+                return;
             target->Perform(m);
         }
         const QString text = event->text();

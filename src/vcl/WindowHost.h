@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+class QPainter;
+
 class TWindowHost : public QWidget
 {
     Q_OBJECT
@@ -33,6 +35,9 @@ public:
     void PaintDirty();
     // The buffer painted up to date with the native child widgets drawn in.
     QImage Screenshot();
+    // What the screen shows of the window, in the screen's pixels (the buffer scaled by the
+    // device pixel ratio as the window paints it), without the focus mark.
+    QImage ScreenImage();
 
     // Follows the control's client size (and, when not embedded, its position).
     void SyncGeometry();
@@ -49,6 +54,26 @@ public:
     static std::function<void()> OnMouseInput;
     // The window was asked to close by the user (the form decides).
     bool ClosingByUser() const { return FClosingByUser; }
+
+    // Keyboard use: the control a Tab press reached (window-less or windowed). The focus mark
+    // around it is drawn over the shown buffer, never into it, so screenshots stay as designed;
+    // it shows after keyboard use and a mouse press takes it away.
+    TControl *KeyFocus() const { return FKeyFocus; }
+    void SetKeyFocus(TControl *Control);
+    // Moves the keyboard focus to the next (Forward) or previous Tab stop in visible order,
+    // round the ends; false (nothing moves) when no window-less control is a Tab stop, where
+    // the windowed controls' own tab order applies. From is where the walk starts: the control
+    // whose native widget took the Tab press (a text field the learner may have clicked into),
+    // or by default the control the keyboard reached last.
+    bool MoveKeyFocus(bool Forward, TControl *From = nullptr);
+    // Clicks the window-less control that has the keyboard focus; false when there is none
+    // that can be clicked now.
+    bool ClickKeyFocus();
+    bool FocusMarkShown() const;
+    // The control announced last to assistive technology (it has the reader's attention while
+    // no control has the keyboard focus).
+    TControl *Announced() const { return FAnnounced; }
+    void SetAnnounced(TControl *Control) { FAnnounced = Control; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -77,6 +102,8 @@ private:
     void UpdateCursor(const QPoint &clientPos);
     bool StartNonClientDrag(const QPoint &clientPos, const QPoint &globalPos);
     void ContinueNonClientDrag(const QPoint &globalPos);
+    void PaintFocusMark(QPainter &Painter);
+    void HideFocusMark();
 
     TWinControl *FControl;
     QImage FBuffer;
@@ -98,6 +125,9 @@ private:
     int FDragHit = 0;
     QPoint FDragStartGlobal;
     QRect FDragStartBounds;
+    QPointer<TControl> FKeyFocus;
+    bool FFocusMark = false;
+    QPointer<TControl> FAnnounced;
 };
 
 // Qt input in the framework's terms, for native child widgets that report their own input.

@@ -5,11 +5,14 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include "jet/ExerciseTables.h"
 
 using kivtest::readAll;
 using kivtest::writeAll;
@@ -84,6 +87,8 @@ TEST(DamagedFileReaders, FailWithTheFileNamed)
     ASSERT_EQ(runProgram(tool, {"text2bin", page, block, "--block"}, dir.path()).exitCode, 0);
     const QString packedTree = dir.filePath(QStringLiteral("packed.tup"));
     ASSERT_EQ(runProgram(tool, {"pack", demo.filePath("Demo.tup"), packedTree}, dir.path()).exitCode, 0);
+    const QString exerciseDb = dir.filePath(QStringLiteral("Uebungen.mdb"));
+    ASSERT_TRUE(kivtest::jet::SaveJet4(exerciseDb, kivtest::jet::ExerciseTables()));
 
     struct Reader {
         QStringList command;  // the damaged copy's name is appended
@@ -98,6 +103,7 @@ TEST(DamagedFileReaders, FailWithTheFileNamed)
         {{"bin2text"}, block, {}},
         {{"unpack"}, packedTree, {dir.filePath("unpacked.bin")}},
         {{"text2bin"}, page, {dir.filePath("out.bin")}},
+        {{"exdb", "dump"}, exerciseDb, {}},
     };
     for (const Reader &reader : readers) {
         const QByteArray original = readAll(reader.original);
@@ -109,10 +115,12 @@ TEST(DamagedFileReaders, FailWithTheFileNamed)
             const ProgramRun run = runProgram(tool, reader.command + QStringList{damagedName} + reader.after, dir.path());
             const QString what = QStringLiteral("%1 %2 variant %3").arg(reader.command.join(' '), damagedName).arg(variant);
             EXPECT_TRUE(run.ended && !run.crashed) << qPrintable(what) << "\n" << qPrintable(run.output);
-            if (variant < CutCopies)
+            if (variant < CutCopies) {
                 EXPECT_NE(run.exitCode, 0) << qPrintable(what);
-            if (run.exitCode != 0)
+            }
+            if (run.exitCode != 0) {
                 EXPECT_TRUE(run.output.contains(damagedName)) << qPrintable(what) << "\n" << qPrintable(run.output);
+            }
             ++variant;
         }
     }
@@ -123,9 +131,14 @@ TEST_P(DamagedFilesTest, EveryRunEndsAndAFailureNamesTheFile)
     const QString damagedName = QString::fromLatin1(GetParam()); // "Demo.tup" or "Demo.tpl"
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    // The whole demo, with the pictures its pages name.
     const QDir demo(QStringLiteral(KIV_DEMO_BUILT));
-    for (const QString &name : demo.entryList(QDir::Files))
+    QDirIterator files(demo.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString name = demo.relativeFilePath(files.next());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(dir.filePath(name)).path()));
         ASSERT_TRUE(QFile::copy(demo.filePath(name), dir.filePath(name))) << qPrintable(name);
+    }
     const QString target = dir.filePath(damagedName);
     const QByteArray plain = readAll(target);
     ASSERT_FALSE(plain.isEmpty());

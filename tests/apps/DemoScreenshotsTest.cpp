@@ -14,8 +14,11 @@
 #include "support/TestSupport.h"
 #include "text/TopHtmlViewer.h"
 #include "vcl/StdCtrls.h"
+#include "vcl/WindowHost.h"
 #include "vcl/Windows1252.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -23,6 +26,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QMetaEnum>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -117,7 +121,8 @@ QList<QList<QRect>> textAreas(const QString &ProjectFile, const QStringList &Pag
 // in Folder. Empty, with Error, when the run fails.
 // Plays a copy of the built project in Folder (the player makes the project's folder the
 // current one) in dir, with the batch commands of Batch; what went wrong, or empty.
-QString playProject(const QString &Folder, const QTemporaryDir &dir, const QString &Batch)
+QString playProject(const QString &Folder, const QTemporaryDir &dir, const QString &Batch,
+                   const QList<QPair<QString, QString>> &Environment = {})
 {
     // Sub-folders too: pages name pictures and style sheets in them.
     const QDir source(Folder);
@@ -137,6 +142,8 @@ QString playProject(const QString &Folder, const QTemporaryDir &dir, const QStri
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("HOME"), dir.path());
+    for (const auto &[name, value] : Environment)
+        env.insert(name, value);
     player.setProcessEnvironment(env);
     player.setWorkingDirectory(dir.path());
     player.start(QStringLiteral(KIVPLAYER_EXE), {dir.filePath(QStringLiteral("Demo.tpj")), QStringLiteral("/preview:0"), dir.filePath(QStringLiteral("Batch.ini"))});
@@ -285,9 +292,10 @@ TEST(DemoScreenshots, ALearnerGoesThroughEveryPage)
         const QString dump = QString::fromUtf8(kivtest::readAll(dir.filePath(pictureName(i) + QStringLiteral(".txt"))));
         const QRegularExpressionMatch m = pageLine.match(dump);
         ASSERT_TRUE(m.hasMatch()) << dump.toStdString();
-        // The double-click exercise plays in exercise mode of its own and waits there for the
-        // learner, so the pages before it that move on by themselves end up there.
-        const QString mode = m.captured(1) == QStringLiteral("Doppelklick") ? QStringLiteral("exercise") : QStringLiteral("normal");
+        // The double-click and the typing exercises play in exercise mode of their own and wait
+        // there for the learner, so the pages before them that move on by themselves end up there.
+        const bool exercise = m.captured(1) == QStringLiteral("Doppelklick") || m.captured(1) == QStringLiteral("Texteingabe");
+        const QString mode = exercise ? QStringLiteral("exercise") : QStringLiteral("normal");
         EXPECT_TRUE(dump.contains(QStringLiteral("\nmode: ") + mode + QLatin1Char('\n'))) << dump.toStdString();
         const qsizetype shown = pages.indexOf(m.captured(1));
         ASSERT_GE(shown, 0) << dump.toStdString();
@@ -361,5 +369,244 @@ TEST(DemoScreenshots, TheDoubleClickExerciseWaitsForTheRightClick)
     const QString after = QString::fromUtf8(kivtest::readAll(dir.filePath(QStringLiteral("nachher.txt"))));
     EXPECT_TRUE(before.startsWith(QStringLiteral("page: Doppelklick"))) << before.toStdString();
     EXPECT_FALSE(before.contains(QStringLiteral("control Richtig:"))) << before.toStdString();
+    EXPECT_TRUE(after.contains(QStringLiteral("control Richtig:"))) << after.toStdString();
+}
+
+// The scored exercises: the first answered partly right and then right, the second wrong twice,
+// after which the solution shows; the test asks its three questions in some order and shows
+// its result on the end page, and once its minute is over it ends there by itself.
+TEST(DemoScreenshots, TheExercisesScoreAndTheTestEndsOnTime)
+{
+    QTemporaryDir dir;
+    const QString error = playProject(
+        QStringLiteral(KIV_DEMO_BUILT), dir,
+        QString::fromUtf8("FAST\r\nPAGE Übungen\r\nCLICK 70 211\r\nCLICK 70 245\r\nCLICK 120 355\r\nDUMP teils.txt\r\n"
+                          "CLICK 70 245\r\nCLICK 120 355\r\nDUMP richtig.txt\r\nCLICK 480 553\r\n"
+                          "CLICK 400 211\r\nTYPE Alt+S\r\nCLICK 120 355\r\nDUMP falsch.txt\r\n"
+                          "CLICK 400 211\r\nKEY Strg+A\r\nTYPE Strg+P\r\nCLICK 120 355\r\nDUMP loesung.txt\r\n"
+                          "PAGE Test\r\nCLICK 140 229\r\nDUMP frage1.txt\r\nCLICK 100 207\r\nTYPE Strg+C\r\nCLICK 100 259\r\n"
+                          "CLICK 280 259\r\nDUMP frage2.txt\r\nCLICK 280 259\r\nDUMP frage3.txt\r\nCLICK 280 259\r\n"
+                          "DUMP ergebnis.txt\r\nPAGE Test\r\nCLICK 140 229\r\nWAIT 61000\r\nDUMP abgelaufen.txt\r\n"));
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const auto dump = [&](const char *Name) { return QString::fromUtf8(kivtest::readAll(dir.filePath(QString::fromLatin1(Name)))); };
+
+    EXPECT_TRUE(dump("teils.txt").contains(QString::fromUtf8("\"Der Drucker stimmt, aber Sie haben ein Gerät zu viel angekreuzt.\"")))
+        << dump("teils.txt").toStdString();
+    EXPECT_TRUE(dump("richtig.txt").contains(QStringLiteral("\"Richtig! Das ist ein Drucker.\""))) << dump("richtig.txt").toStdString();
+    EXPECT_TRUE(dump("falsch.txt").contains(QStringLiteral("\"Leider falsch. Versuchen Sie es mit Strg und einer zweiten Taste.\"")))
+        << dump("falsch.txt").toStdString();
+    const QString solution = dump("loesung.txt");
+    EXPECT_TRUE(solution.contains(QStringLiteral("\"Strg+S speichert das Dokument.\""))) << solution.toStdString();
+    EXPECT_TRUE(solution.contains(QStringLiteral("value Rahmen.Eingabe.EAntwort.EditText: Strg+S\n"))) << solution.toStdString();
+    EXPECT_FALSE(solution.contains(QStringLiteral("EMeldung"))) << solution.toStdString();
+
+    // Three different questions, then the end page.
+    QStringList questions;
+    for (const char *name : {"frage1.txt", "frage2.txt", "frage3.txt"}) {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("control Rahmen.Kuerzel.Frage: TKivText [0-9,]+ \"([^\"]*)\"")).match(dump(name));
+        ASSERT_TRUE(m.hasMatch()) << dump(name).toStdString();
+        questions << m.captured(1);
+    }
+    questions.removeDuplicates();
+    EXPECT_EQ(questions.size(), 3);
+    EXPECT_TRUE(dump("ergebnis.txt").contains(QStringLiteral("control Rahmen.Ende: TKivExpertPage"))) << dump("ergebnis.txt").toStdString();
+    EXPECT_TRUE(dump("abgelaufen.txt").contains(QStringLiteral("control Rahmen.Ende: TKivExpertPage")))
+        << dump("abgelaufen.txt").toStdString();
+}
+
+// The note window over the window page: "Schließen" closes it and leaves the learner on the
+// page, "Weiter" goes on to the next section (the window's page buttons act for the page that
+// opened it).
+TEST(DemoScreenshots, TheNoteWindowClosesOrLeadsOn)
+{
+    QTemporaryDir dir;
+    const QString error = playProject(QStringLiteral(KIV_DEMO_BUILT), dir,
+                                      QStringLiteral("FAST\r\nPAGE Fenster\r\nDUMP offen.txt\r\nCLICK 430 350\r\n"
+                                                     "DUMP geschlossen.txt\r\nPAGE Fenster\r\nCLICK 546 350\r\nDUMP weiter.txt\r\n"));
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QString open = QString::fromUtf8(kivtest::readAll(dir.filePath(QStringLiteral("offen.txt"))));
+    const QString closed = QString::fromUtf8(kivtest::readAll(dir.filePath(QStringLiteral("geschlossen.txt"))));
+    const QString onwards = QString::fromUtf8(kivtest::readAll(dir.filePath(QStringLiteral("weiter.txt"))));
+    EXPECT_TRUE(open.contains(QStringLiteral("control Hinweisfenster.Schliessen: TKivButton 380,334,100,32"))) << open.toStdString();
+    EXPECT_TRUE(closed.startsWith(QStringLiteral("page: Fenster"))) << closed.toStdString();
+    EXPECT_FALSE(closed.contains(QStringLiteral("TKivWindow"))) << closed.toStdString();
+    EXPECT_FALSE(onwards.startsWith(QStringLiteral("page: Fenster"))) << onwards.toStdString();
+    EXPECT_FALSE(onwards.contains(QStringLiteral("TKivWindow"))) << onwards.toStdString();
+}
+
+// A learner without a mouse, from the section after the window page (that window stays open
+// over its page until the learner goes elsewhere): the pages move on by themselves up to the
+// exercise, Tab reaches its answer, Enter gives it, Page Down and the arrow keys go on through
+// the pages' own "next" buttons, Space ticks a check box, and the run ends on the last page.
+// In the typing exercise Tab reaches the text field, the name is typed, Tab leaves the field
+// for the OK button, and after the praise Tab goes on to its button to the solution.
+// Screenshots along the way show no focus mark.
+TEST(DemoScreenshots, TheKeyboardAloneReachesTheEndOfTheDemo)
+{
+    QTemporaryDir dir;
+    const QString error = playProject(QStringLiteral(KIV_DEMO_BUILT), dir,
+                                      QStringLiteral("FAST\r\nPAGE Tasten\r\nDUMP start.txt\r\nKEY Tab\r\nKEY Return\r\nDUMP antwort.txt\r\n"
+                                                     "KEY BildAb\r\nKEY Tab\r\nTYPE Anna Muster\r\nKEY Tab\r\nKEY Return\r\nDUMP eingabe.txt\r\n"
+                                                     "KEY Tab\r\nKEY Tab\r\nKEY Return\r\nDUMP skripte.txt\r\n"
+                                                     "KEY BildAb\r\nDUMP tastatur.txt\r\nKEY Tab\r\nKEY Space\r\nKEY Umsch+Tab\r\n"
+                                                     "DUMP gewaehlt.txt\r\nSCREENSHOT gewaehlt.bmp\r\nKEY Right\r\nDUMP inhalt.txt\r\n"
+                                                     "KEY Right\r\nKEY Right\r\nKEY Right\r\nKEY Right\r\nKEY Right\r\n"
+                                                     "KEY BildAb\r\nKEY BildAb\r\nDUMP uebungen.txt\r\n"
+                                                     "KEY Tab\r\nKEY Space\r\nKEY Tab\r\nKEY Tab\r\nKEY Tab\r\nKEY Return\r\n"
+                                                     "DUMP bewertet.txt\r\nKEY BildAb\r\nKEY BildAb\r\nDUMP ende.txt\r\n"));
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const auto dump = [&](const char *Name) { return QString::fromUtf8(kivtest::readAll(dir.filePath(QString::fromLatin1(Name)))); };
+
+    // The pages that move on by themselves end at the exercise, which waits for the learner.
+    const QString start = dump("start.txt");
+    EXPECT_TRUE(start.startsWith(QStringLiteral("page: Doppelklick"))) << start.toStdString();
+    const QString answered = dump("antwort.txt");
+    EXPECT_TRUE(answered.contains(QStringLiteral("control Richtig:"))) << answered.toStdString();
+    EXPECT_TRUE(answered.contains(QRegularExpression(QStringLiteral("control Datei: .*<focus>")))) << answered.toStdString();
+
+    const QString typed = dump("eingabe.txt");
+    EXPECT_TRUE(typed.startsWith(QStringLiteral("page: Texteingabe"))) << typed.toStdString();
+    EXPECT_TRUE(typed.contains(QStringLiteral("value Name.EditText: Anna Muster\n"))) << typed.toStdString();
+    EXPECT_TRUE(typed.contains(QStringLiteral("control Richtig:"))) << typed.toStdString();
+    EXPECT_TRUE(typed.contains(QRegularExpression(QStringLiteral("control OK: .*<focus>")))) << typed.toStdString();
+    const QString scripts = dump("skripte.txt");
+    EXPECT_TRUE(scripts.startsWith(QStringLiteral("page: Skripte"))) << scripts.toStdString();
+
+    const QString keyboard = dump("tastatur.txt");
+    EXPECT_TRUE(keyboard.startsWith(QStringLiteral("page: Tastatur"))) << keyboard.toStdString();
+    EXPECT_TRUE(keyboard.contains(QStringLiteral("value Untertitel.SelectButton: 0"))) << keyboard.toStdString();
+    // Tab went to the first check box, Space ticked it, Shift+Tab went round to the last button.
+    const QString chosen = dump("gewaehlt.txt");
+    EXPECT_TRUE(chosen.contains(QStringLiteral("value Untertitel.SelectButton: 1"))) << chosen.toStdString();
+    EXPECT_TRUE(chosen.contains(QRegularExpression(QStringLiteral("control Weiter: .*<focus>")))) << chosen.toStdString();
+
+    // The table of contents and its two pages come before the end.
+    const QString contents = dump("inhalt.txt");
+    EXPECT_TRUE(contents.startsWith(QStringLiteral("page: Inhaltsverzeichnis"))) << contents.toStdString();
+    // The first exercise answered with the keyboard: the first box ticked, sent with Return.
+    const QString exercise = dump("uebungen.txt");
+    EXPECT_TRUE(exercise.startsWith(QString::fromUtf8("page: Übungen"))) << exercise.toStdString();
+    const QString scored = dump("bewertet.txt");
+    EXPECT_TRUE(scored.contains(QStringLiteral("\"Richtig! Das ist ein Drucker.\""))) << scored.toStdString();
+    static const QRegularExpression pageLine(QStringLiteral("^page: Schluss \\((\\d+)/(\\d+)\\)"));
+    const QRegularExpressionMatch last = pageLine.match(dump("ende.txt"));
+    ASSERT_TRUE(last.hasMatch()) << dump("ende.txt").toStdString();
+    EXPECT_EQ(last.captured(1), last.captured(2));
+
+    // The focus mark is drawn over the window, never into the picture of the page.
+    QTemporaryDir plain;
+    ASSERT_EQ(playProject(QStringLiteral(KIV_DEMO_BUILT), plain, QStringLiteral("SCREENSHOT Tastatur Leer ohne\r\n")), QString());
+    QImage withMark(dir.filePath(QStringLiteral("gewaehlt.bmp")), "BMP");
+    QImage without(plain.filePath(QStringLiteral("ohne.bmp")), "BMP");
+    ASSERT_FALSE(withMark.isNull());
+    // Only the ticked box differs.
+    const QRect box(190, 315, 220, 20);
+    int outside = 0;
+    for (int y = 0; y < without.height(); ++y)
+        for (int x = 0; x < without.width(); ++x)
+            outside += !box.contains(x, y) && withMark.pixel(x, y) != without.pixel(x, y);
+    EXPECT_EQ(outside, 0);
+}
+
+namespace {
+
+QString roleName(QAccessible::Role Role)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(Role));
+}
+
+// One line per accessible object: indentation, role, name in quotes, and states and actions
+// that matter to a listener.
+void listTree(QAccessibleInterface *Node, int Depth, QStringList &Lines)
+{
+    for (int i = 0; i < Node->childCount(); ++i) {
+        QAccessibleInterface *child = Node->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        QString line = QString(Depth * 2, u' ') + roleName(child->role()) + QStringLiteral(" \"") + child->text(QAccessible::Name) + u'"';
+        if (const QString description = child->text(QAccessible::Description); !description.isEmpty())
+            line += QStringLiteral(" (") + description + u')';
+        if (child->state().checked)
+            line += QStringLiteral(" checked");
+        if (child->actionInterface() && !child->actionInterface()->actionNames().isEmpty())
+            line += QStringLiteral(" [press]");
+        Lines << line;
+        listTree(child, Depth + 1, Lines);
+    }
+}
+
+} // namespace
+
+// The accessible tree of a demo page, as a screen reader walks it: the page by its name, then
+// its texts and controls from top to bottom; a page change puts the new page in front.
+TEST(DemoScreenshots, AScreenReaderHearsThePageInVisibleOrder)
+{
+    QTemporaryDir runtime;
+    kivtest::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    kivtest::IsolatedHome home;
+    const QString cwd = QDir::currentPath();
+    {
+        TKivPlayerForm form(nullptr, {QStringLiteral(KIV_DEMO_BUILT "/Demo.tpj")}, true);
+        // A page asked for while the frame builds one is dropped: ask again until it stands.
+        ASSERT_TRUE(pumpUntil([&] { return form.Player() && form.Player()->CurrentPage(); }));
+        TKivPlayer *player = form.Player();
+        ASSERT_TRUE(pumpUntil([&] {
+            const bool there = player->CurrentPage()->KivName() == QStringLiteral("Tastatur");
+            if (!there && !player->Frame()->Busy())
+                form.HandOver(QStringLiteral("GOTOPAGE Tastatur"));
+            return there && !player->Frame()->Busy();
+        }));
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(player->Host());
+        ASSERT_NE(window, nullptr);
+        QStringList lines;
+        listTree(window, 0, lines);
+        EXPECT_EQ(lines, QStringList({
+                             QStringLiteral("Pane \"Tastatur\""),
+                             QStringLiteral("  StaticText \"14  Ohne Maus: Tastatur und Bildschirmleser\""),
+                             QStringLiteral("  StaticText \"Alles auf dieser Seite geht auch ohne Maus:\""),
+                             QStringLiteral("  StaticText \"Tab und Umsch+Tab wählen den nächsten oder vorigen Knopf, von oben nach unten.\""),
+                             QStringLiteral("  StaticText \"Eingabe oder Leertaste klicken den gewählten Knopf.\""),
+                             QStringLiteral("  StaticText \"Bild ab oder Pfeil rechts blättern weiter, Bild auf oder Pfeil links zurück.\""),
+                             QStringLiteral("  StaticText \"Bildschirmleser wie Orca lesen Seiten, Texte, Knöpfe und Bilder mit ihren Hinweisen vor.\""),
+                             QStringLiteral("  StaticText \"Einstellungen - Medienprogramm\""),
+                             QStringLiteral("  CheckBox \"Untertitel anzeigen\" (Zeigt den gesprochenen Text unter dem Bild.) [press]"),
+                             QStringLiteral("  CheckBox \"Hinweise vorlesen\" checked [press]"),
+                             QStringLiteral("  Button \"Übernehmen\" [press]"),
+                             QStringLiteral("  Button \"< Zurück\" (Zur vorigen Seite) [press]"),
+                             QStringLiteral("  Button \"Weiter >\" (Zur nächsten Seite) [press]"),
+                         }))
+            << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(window->child(0)->state().focused);
+    }
+    QDir::setCurrent(cwd);
+}
+
+// On a screen that scales by 2 the page is drawn as a whole at twice the size, every design
+// pixel a sharp 2 x 2 block, texts included (they are drawn into the page's own pixels first);
+// clicks land on the design pixel under the pointer, so the exercise takes the double click.
+TEST(DemoScreenshots, AtScaleFactorTwoThePageIsTheOneAtOneScaledAndClicksStillHit)
+{
+    const QString page = QStringLiteral("Doppelklick");
+    QTemporaryDir normal;
+    ASSERT_EQ(playProject(QStringLiteral(KIV_DEMO_BUILT), normal, QStringLiteral("SCREENSHOT %1 Leer einfach\r\n").arg(page)), QString());
+    QTemporaryDir scaled;
+    ASSERT_EQ(playProject(QStringLiteral(KIV_DEMO_BUILT), scaled,
+                          QStringLiteral("FAST\r\nPAGE %1\r\nSHOWN doppelt\r\nCLICK 196 248 left 2\r\nDUMP nachher.txt\r\n").arg(page),
+                          {{QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2")}}),
+              QString());
+    const QImage one = QImage(normal.filePath(QStringLiteral("einfach.bmp")), "BMP").convertToFormat(QImage::Format_RGB32);
+    const QImage two = QImage(scaled.filePath(QStringLiteral("doppelt.bmp")), "BMP").convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(one.isNull());
+    ASSERT_EQ(two.size(), one.size() * 2);
+    const QImage expected = one.scaled(one.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    // The one exception: the desktop style draws the push button's bevel at the screen's ratio
+    // before it comes into the page's pixels, so its rounded corners shade a little otherwise.
+    const QRect styledButton(600 * 2, 520 * 2, 100 * 2, 26 * 2);
+    int differing = 0;
+    for (int y = 0; y < two.height(); ++y)
+        for (int x = 0; x < two.width(); ++x)
+            differing += !styledButton.contains(x, y) && expected.pixel(x, y) != two.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    const QString after = QString::fromUtf8(kivtest::readAll(scaled.filePath(QStringLiteral("nachher.txt"))));
     EXPECT_TRUE(after.contains(QStringLiteral("control Richtig:"))) << after.toStdString();
 }

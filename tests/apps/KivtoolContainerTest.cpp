@@ -7,23 +7,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "KivtoolRun.h"
+
 namespace {
 
 // The loader tests' fixtures (made with libucl alone).
 const QString fixtures = QDir::cleanPath(QStringLiteral(KIV_TEST_DATA "/../../projectfiles/data/tucl")) + QLatin1Char('/');
-
-struct ToolRun {
-    int exitCode = -1;
-    QString out, err;
-};
-
-ToolRun Kivtool(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(KIVTOOL_EXE), args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
 
 struct KivtoolContainerTest : ::testing::Test {
     QTemporaryDir dir;

@@ -8,22 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    QString out, err;
-};
-
-ToolRun Kivtool(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(KIVTOOL_EXE), args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-} // namespace
+#include "KivtoolRun.h"
 
 TEST(KivtoolSources, BuildExtractAndCheckFromTheCommandLine)
 {

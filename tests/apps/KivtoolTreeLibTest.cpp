@@ -6,23 +6,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "KivtoolRun.h"
+
 namespace {
 
 using kivtest::Bytes;
 using kivtest::LibItemDef;
-
-struct ToolRun {
-    int exitCode = -1;
-    QString out, err;
-};
-
-ToolRun Kivtool(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(KIVTOOL_EXE), args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
 
 // A component block holding a library (a registered class with a title) of that name.
 QByteArray libraryBlock(const QByteArray &name)

@@ -2,6 +2,7 @@
 // byte are played in the batch screenshot run ("StartFunc=AUTOPLAY") and the pictures it
 // writes are compared with what the project describes.
 #include "platform/HostLink.h"
+#include "reference/ReferenceTestTools.h"
 #include "support/ProjectFiles.h"
 #include "support/TestCourseServer.h"
 #include "support/TestHost.h"
@@ -748,4 +749,346 @@ TEST_F(PlayerBatchTest, ButtonsDemonstrateWaitAndClickInEveryMode)
     EXPECT_EQ(rgb(solved, 197, 170), MarkYellow);
     EXPECT_EQ(rgb(solved, 320, 270), Lime);
     EXPECT_EQ(rgb(solved, 370, 270), Silver);
+}
+
+namespace {
+
+// An exercise page: a question window, a presentation-only hint, a text field expecting "Anna",
+// a button that has the field analyse the input, and the two feedback windows its right and
+// wrong actions show.
+Node exercisePageProject()
+{
+    auto showOnAction = [](Comp c, const QByteArray &action, const QByteArray &target) {
+        return c.set(action + ".Component", Ident{"Page1"})
+            .set(action + ".ActionID", 5)
+            .set(action + ".APClassName", QByteArray("TKivPage_Control_Params"))
+            .set(action + ".ActionParams.Control", Ident{target});
+    };
+    auto window = [](const QByteArray &name, const QByteArray &kind, int left, int top, int width, int height,
+                     const QByteArray &colour) {
+        return comp("TKivPageWindow", name).bounds(left, top, width, height).set("KivType", Ident{kind}).set("Color", Ident{colour});
+    };
+    Comp field = comp("TTutorialEditText", "Feld").bounds(20, 150, 150, 22).set("KivOptions.ResultText", QByteArray("Anna"));
+    field = showOnAction(showOnAction(field, "CorrectAction", "Richtig"), "NotCorrectAction", "Falsch");
+    Node root = projectRoot();
+    root.add(node(page("Page1", "Aufgabe")
+                      .add(window("Frage", "pwtQuestion", 20, 20, 360, 60, "clYellow")
+                               .add(comp("TLabel", "FrageText").bounds(10, 10, 200, 20).set("Caption", QByteArray("Wie heisst sie?"))))
+                      .add(window("Hinweis", "pwtPresentation", 20, 100, 360, 30, "clSilver"))
+                      .add(field)
+                      .add(comp("TKivButton", "Pruefen")
+                               .bounds(200, 150, 80, 22)
+                               .set("Caption", QByteArray("Pruefen"))
+                               .set("Action.Component", Ident{"Feld"})
+                               .set("Action.ActionID", 0))
+                      .add(window("Richtig", "pwtFeedbackRight", 20, 200, 170, 40, "clLime"))
+                      .add(window("Falsch", "pwtFeedbackWrong", 210, 200, 170, 40, "clRed"))));
+    return root;
+}
+
+// The visible page windows and the field's value of a dump.
+QStringList exerciseState(const QString &dump)
+{
+    QStringList state;
+    for (const QString &line : dump.split(u'\n')) {
+        if (line.startsWith(QLatin1String("mode:")) || line.contains(QLatin1String(": TKivPageWindow"))
+            || line.startsWith(QLatin1String("value Feld.")))
+            state << line.section(u' ', 0, 1);
+    }
+    return state;
+}
+
+} // namespace
+
+// The exercise page in the three play modes: the presentation shows the hint and types the
+// answer; in exercise play the learner types, the button analyses the input and the feedback
+// windows answer; the solution shows the question and types the answer.
+TEST_F(PlayerBatchTest, AnExercisePageInThePlayModes)
+{
+    const QString project = writeProject(FDir.path(), "Aufgabe", exercisePageProject());
+    ASSERT_FALSE(project.isEmpty());
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nFAST\r\nTIMEOUT 20\r\n"
+               "MODE presentation\r\nPAGE Aufgabe\r\nDUMP praesentation.txt\r\n"
+               "MODE exercise\r\nPAGE Aufgabe\r\nDUMP uebung.txt\r\n"
+               "CLICK 60 160\r\nTYPE Otto\r\nCLICK 240 160\r\nDUMP falsch.txt\r\nSCREENSHOT falsch\r\n"
+               "CLICK 60 160\r\nKEY Strg+A\r\nDUMP getippt.txt\r\nTYPE anna!\r\nCLICK 240 160\r\nDUMP richtig.txt\r\n"
+               "MODE solution\r\nPAGE Aufgabe\r\nDUMP loesung.txt\r\n");
+    const PlayerRun run = runPlayer(FDir.path(), {project, "/preview:0", FDir.path() + "/Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+
+    auto state = [this](const char *file) { return exerciseState(readText(FDir.path() + u'/' + QLatin1String(file))); };
+    EXPECT_EQ(state("praesentation.txt"),
+              QStringList({"mode: presentation", "control Hinweis:", "value Feld.EditText:"}));
+    EXPECT_TRUE(readText(FDir.path() + "/praesentation.txt").contains("value Feld.EditText: Anna\n"));
+    EXPECT_EQ(state("uebung.txt"), QStringList({"mode: exercise", "control Frage:", "value Feld.EditText:"}));
+    EXPECT_EQ(state("falsch.txt"),
+              QStringList({"mode: exercise", "control Frage:", "value Feld.EditText:", "control Falsch:"}));
+    EXPECT_TRUE(readText(FDir.path() + "/falsch.txt").contains("value Feld.EditText: Otto\n"));
+    const QImage wrong = shot("falsch.bmp");
+    ASSERT_EQ(wrong.size(), QSize(400, 300));
+    EXPECT_EQ(rgb(wrong, 300, 220), Red);
+    EXPECT_EQ(rgb(wrong, 100, 40), Yellow);
+    // A key in the field takes the feedback away.
+    EXPECT_EQ(state("getippt.txt"), QStringList({"mode: exercise", "control Frage:", "value Feld.EditText:"}));
+    EXPECT_EQ(state("richtig.txt"),
+              QStringList({"mode: exercise", "control Frage:", "value Feld.EditText:", "control Richtig:"}));
+    EXPECT_TRUE(readText(FDir.path() + "/richtig.txt").contains("value Feld.EditText: anna!\n"));
+    EXPECT_EQ(state("loesung.txt"), QStringList({"mode: solution", "control Frage:", "value Feld.EditText:"}));
+    EXPECT_TRUE(readText(FDir.path() + "/loesung.txt").contains("value Feld.EditText: Anna\n"));
+}
+
+namespace {
+
+// A page whose script writes its title, counts the clicks on a button and goes on to the next
+// page on the third one; a project script greets through a function the page calls. A button
+// has a script of its own: its event function answers, its main body never runs.
+Node scriptProject()
+{
+    Node root = projectRoot();
+    root.Component.set("KivObject.Scripter.Script.Strings",
+                       StringsOf{{"function Gruss(name) {", "  return 'Hallo ' + name;", "}"}});
+    root.add(node(page("Page1", "Start")
+                      .add(comp("TLabel", "Titel").bounds(20, 20, 200, 20).set("AutoSize", false).set("Caption", QByteArray("leer")))
+                      .add(comp("TButton", "Weiter").bounds(20, 60, 100, 25).set("Caption", QByteArray("Weiter")))
+                      .add(comp("TKivButton", "Knopf").bounds(150, 60, 100, 25).set("Caption", QByteArray("Knopf"))
+                               .set("KivObject.Scripter.Script.Strings",
+                                    StringsOf{{"Sender.Caption = 'lief';",
+                                               "function Knopf_OnClick(Sender) {",
+                                               "  Sender.Caption = 'eigenes Skript';",
+                                               "}"}}))
+                      .set("KivObject.Scripter.Script.Strings",
+                           StringsOf{{"var klicks = 0;",
+                                      "Titel.Caption = Gruss(Self.KivName);",
+                                      "function Weiter_OnClick(Sender) {",
+                                      "  klicks++;",
+                                      "  Sender.Caption = 'Klick ' + klicks;",
+                                      "  if (klicks == 3)",
+                                      "    Self.GotoPageName('Zwei');",
+                                      "}"}})));
+    root.add(node(page("Page2", "Zwei", 300, 200).add(shape("S", 0, 0, 30, 30, "clRed"))));
+    return root;
+}
+
+} // namespace
+
+TEST_F(PlayerBatchTest, APageScriptChangesTextsReactsToAButtonAndNavigates)
+{
+    FProject = writeProject(FDir.path(), "Kurs", scriptProject());
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\n"
+               "DUMP start.txt\r\n"
+               "CLICK 70 72\r\nCLICK 70 72\r\nCLICK 200 72\r\nDUMP zweimal.txt\r\n"
+               "CLICK 70 72\r\nDUMP danach.txt\r\n");
+    const PlayerRun run = runPlayer(FDir.path(), {FProject, "/preview:0", "Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    EXPECT_TRUE(run.Err.isEmpty()) << qPrintable(run.Err);
+    const QString start = readText(FDir.path() + "/start.txt");
+    EXPECT_TRUE(start.startsWith("page: Start (1/2)\n"
+                                 "mode: normal\n"
+                                 "control Titel: TLabel 20,20,200,20 \"Hallo Start\"\n"))
+        << qPrintable(start);
+    EXPECT_TRUE(start.contains("control Weiter: TButton 20,60,100,25 \"Weiter\"\n")) << qPrintable(start);
+    EXPECT_TRUE(start.contains("control Knopf: TKivButton 150,60,100,25 \"Knopf\"\n")) << qPrintable(start);
+    const QString twice = readText(FDir.path() + "/zweimal.txt");
+    EXPECT_TRUE(twice.contains("control Weiter: TButton 20,60,100,25 \"Klick 2\"\n")) << qPrintable(twice);
+    EXPECT_TRUE(twice.contains("control Knopf: TKivButton 150,60,100,25 \"eigenes Skript\"\n")) << qPrintable(twice);
+    EXPECT_TRUE(readText(FDir.path() + "/danach.txt").startsWith("page: Zwei (2/2)\n"))
+        << qPrintable(readText(FDir.path() + "/danach.txt"));
+}
+
+namespace {
+
+// A certificate document: the learner's name from the page's entry field in a text, the points
+// from a project default in a rich text. With literal texts instead of the placeholders it is
+// the certificate as it must come out.
+QByteArray certificateDocument(const QByteArray &nameText, const QByteArray &pointsRtf)
+{
+    const Comp form = comp("TTopDocForm", "Urkunde")
+                          .set("ClientWidth", 300)
+                          .set("ClientHeight", 160)
+                          .set("Color", Ident{"clWhite"})
+                          .add(comp("TTopDocShape", "Rahmen").bounds(2, 2, 296, 156).set("Pen.Color", Ident{"clNavy"}).set("Pen.Width", 3))
+                          .add(comp("TTopDocText", "Name")
+                                   .bounds(10, 20, 280, 30)
+                                   .set("Alignment", Ident{"taCenter"})
+                                   .set("Font.Height", -20)
+                                   .set("Font.Name", QByteArray("Liberation Sans"))
+                                   .set("Lines.Strings", StringsOf{{nameText}}))
+                          .add(comp("TTopDocRichText", "Punkte").bounds(20, 70, 260, 60).set("RichText", pointsRtf));
+    QByteArray data("topdoc");
+    data += QByteArray("\x01\x00\x00\x00", 4);
+    return data + componentStream(form);
+}
+
+// A quiz page whose right answer sets the points, and a certificate page: an entry field for
+// the learner's name, the certificate's preview at its own size, a button that saves it (the
+// learner chooses the file) and a hidden copy of the expected certificate saved by name.
+Node certificateProject()
+{
+    Node root = projectRoot();
+    root.add(node(page("Page1", "Quiz")
+                      .add(comp("TButton", "Richtig").bounds(20, 20, 100, 25).set("Caption", QByteArray("Richtig")))
+                      .set("KivObject.Scripter.Script.Strings",
+                           StringsOf{{"function Richtig_OnClick(Sender) {", "  SetProjectDefault('Punkte', '17');",
+                                      "  Self.GotoPageName('Urkunde');", "}"}})));
+    root.add(node(page("Page2", "Urkunde")
+                      .add(comp("TEdit", "Teilnehmer").bounds(20, 20, 200, 24))
+                      .add(comp("TKivDoc", "Zertifikat").bounds(20, 60, 300, 160).set("FileName", QByteArray("Urkunde.tdc")).set("Zoom", Ident{"dzDefault"}))
+                      .add(comp("TKivDoc", "Vorlage").bounds(0, 0, 10, 10).set("FileName", QByteArray("Vorlage.tdc")).set("Visible", false))
+                      .add(comp("TButton", "Speichern").bounds(20, 250, 100, 25).set("Caption", QByteArray("Speichern")))
+                      .add(comp("TButton", "Vergleich").bounds(140, 250, 100, 25).set("Caption", QByteArray("Vergleich")))
+                      .add(comp("TButton", "Drucken").bounds(260, 250, 100, 25).set("Caption", QByteArray("Drucken")))
+                      .set("KivObject.Scripter.Script.Strings",
+                           StringsOf{{"function Speichern_OnClick(Sender) { Zertifikat.SaveToPDF(''); }",
+                                      "function Vergleich_OnClick(Sender) { Vorlage.SaveToPDF('vorlage'); }",
+                                      "function Drucken_OnClick(Sender) { Zertifikat.Print(); }"}})));
+    return root;
+}
+
+// One control of each marking and drag-and-drop class: a word to drag into a field, a term to
+// join to its explanation by a line, a shape, a box that blinks as a step, two lines and a
+// placeholder.
+Node dragProject()
+{
+    auto panel = [](const QByteArray &name, int l, int t, int w, int h, const QByteArray &color) {
+        return comp("TKivPanel", name).bounds(l, t, w, h).set("Color", Ident{color}).set("ParentColor", false);
+    };
+    Node root = projectRoot();
+    root.add(node(page("Page1", "Ziehen")
+                      .add(panel("Wort", 20, 20, 60, 30, "clYellow")
+                               .add(comp("TKivDrag", "Ziehen")
+                                        .set("DropKeyName", QByteArray("luecke"))
+                                        .set("Options", SetOf{{"tdoUnDropResetPos"}})))
+                      .add(panel("Feld", 200, 150, 80, 40, "clSilver")
+                               .add(comp("TKivDrop", "Ablage")
+                                        .set("KeyName", QByteArray("Luecke"))
+                                        .set("Options", SetOf{{"tdoSnapCenter"}})
+                                        .set("InsertAlign", Ident{"alNone"})))
+                      .add(panel("Begriff", 20, 200, 80, 30, "clAqua")
+                               .add(comp("TKivDrag", "Linie")
+                                        .set("Options", SetOf{})
+                                        .set("MoveMode", Ident{"tdmMoveLine"})
+                                        .set("Mover.Pen.Color", Ident{"clRed"})
+                                        .set("Mover.LineType", Ident{"dltHorVer"})
+                                        .set("Mover.Arrows", Ident{"dlaEnd"})))
+                      .add(panel("Erklaerung", 250, 230, 100, 40, "clSilver")
+                               .add(comp("TKivDrop", "Ziel").set("Options", SetOf{{"tdoSnapCenter"}}).set("InsertAlign", Ident{"alNone"})))
+                      .add(comp("TKivShape", "Form").bounds(300, 10, 60, 40).set("Shape", Ident{"stEllipse"}))
+                      .add(comp("TKivBox", "Kasten").bounds(10, 100, 50, 30).set("BlinkCount", 2))
+                      .add(comp("TLine", "Strich").bounds(100, 100, 80, 20).set("Arrow", Ident{"laNone"}))
+                      .add(comp("TKivLine", "Pfeil").bounds(100, 130, 80, 20).set("Arrow", Ident{"laBoth"}))
+                      .add(comp("TKivDummy", "Platzhalter").bounds(350, 250, 30, 30))
+                      .set("ControlList", ControlListOf{{"Kasten"}})));
+    return root;
+}
+
+} // namespace
+
+// The learner answers, types their name and saves the certificate under the name the batch
+// answers the save dialog with; the PDF holds the filled-in certificate as the preview shows it.
+// Printing asks for the printer, which the batch answers too.
+TEST_F(PlayerBatchTest, ACertificateWithTheLearnersNameAndPointsIsSavedAsPdf)
+{
+    FProject = writeProject(FDir.path(), "Kurs", certificateProject());
+    const QByteArray rtfHead = "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Sans;}}\\f0\\fs24 Erreichte Punkte:\\b";
+    QFile urkunde(FDir.path() + "/Urkunde.tdc");
+    QFile vorlage(FDir.path() + "/Vorlage.tdc");
+    ASSERT_TRUE(urkunde.open(QIODevice::WriteOnly) && vorlage.open(QIODevice::WriteOnly));
+    urkunde.write(certificateDocument("f\xFCr {=Teilnehmer.Text}", rtfHead + "\\{=PROJECTDEFAULT.Punkte\\}\\b0\\par}"));
+    vorlage.write(certificateDocument("f\xFCr Anna Muster", rtfHead + " 17\\b0\\par}"));
+    urkunde.close();
+    vorlage.close();
+
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\n"
+               "CLICK 70 32\r\n"
+               "CLICK 100 32\r\nTYPE Anna Muster\r\n"
+               "SCREENSHOT vorschau\r\n"
+               "ANSWER ergebnis/anna\r\nCLICK 70 262\r\n"
+               "CLICK 190 262\r\n"
+               "ANSWER Abbrechen\r\nCLICK 310 262\r\nANSWER gedruckt.pdf\r\nCLICK 310 262\r\n");
+    QDir(FDir.path()).mkdir("ergebnis");
+    const PlayerRun run = runPlayer(FDir.path(), {FProject, "/preview:0", "Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    EXPECT_TRUE(run.Err.isEmpty()) << qPrintable(run.Err);
+
+    const QString saved = FDir.path() + "/ergebnis/anna.pdf";
+    const QString expected = FDir.path() + "/vorlage.pdf";
+    ASSERT_TRUE(QFile::exists(saved));
+    ASSERT_TRUE(QFile::exists(expected));
+    referencetest::ExpectQpdfClean(saved);
+    const QImage page = referencetest::renderPage(saved);
+    ASSERT_EQ(page.size(), QSize(300, 160));
+    EXPECT_EQ(page, referencetest::renderPage(expected));
+    const QImage preview = shot("vorschau.bmp").copy(20, 60, 300, 160).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(referencetest::differingPixels(page, preview), 0);
+    // The printer dialog: cancelled once, then printing into a file.
+    EXPECT_TRUE(readText(FDir.path() + "/gedruckt.pdf").startsWith("%PDF"));
+
+    // Without an answer the save dialog ends the run, naming the dialog.
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nCLICK 70 32\r\nCLICK 70 262\r\n");
+    const PlayerRun unanswered = runPlayer(FDir.path(), {FProject, "/preview:0", "Batch.ini"});
+    EXPECT_NE(unanswered.ExitCode, 0);
+    EXPECT_TRUE(unanswered.Err.contains("Zeile 4: Dateiauswahl ohne Antwort: Als PDF speichern")) << qPrintable(unanswered.Err);
+}
+
+TEST_F(PlayerBatchTest, ALearnerDragsAWordIntoItsGapAndDrawsALine)
+{
+    FProject = writeProject(FDir.path(), "Kurs", dragProject());
+    writeBatch("StartFunc=AUTOPLAY\r\n"
+               "[AutoPlay]\r\n"
+               "FAST\r\n"
+               "DRAG 30 30 215 165\r\n"
+               "DRAG 40 215 300 250\r\n"
+               "DUMP zustand.txt\r\n"
+               "SCREENSHOT nachher\r\n");
+    const PlayerRun run = runPlayer(FDir.path(), {FProject, "/preview:0", "Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+
+    const QString dump = readText(FDir.path() + "/zustand.txt");
+    for (const char *line : {"control Wort: TKivPanel 210,155,60,30", "value Wort.Ziehen.Drag: Ablage",
+                             "control Begriff: TKivPanel 20,200,80,30", "value Begriff.Linie.Drag: Ziel",
+                             "value Feld.Ablage.Drop: ", "control Form: TKivShape 300,10,60,40",
+                             "control Kasten: TKivBox 10,100,50,30", "control Strich: TLine 100,100,80,20",
+                             "control Pfeil: TKivLine 100,130,80,20", "control Platzhalter: TKivDummy 350,250,30,30"})
+        EXPECT_TRUE(dump.contains(QString::fromLatin1(line))) << line << "\n" << qPrintable(dump);
+
+    // The word lies centred in its field; the red elbow line ends at the explanation.
+    const QImage shot = this->shot("nachher.bmp");
+    ASSERT_EQ(shot.size(), QSize(400, 300));
+    EXPECT_EQ(rgb(shot, 240, 170), Yellow);
+    int red = 0;
+    for (int x = 100; x < 250; ++x)
+        for (int y = 200; y < 260; ++y)
+            red += rgb(shot, x, y) == Red;
+    EXPECT_GT(red, 100);
+
+    // Every class loads: the check finds nothing unknown.
+    QProcess check;
+    check.setWorkingDirectory(FDir.path());
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(QStringLiteral(KIVTOOL_EXE), {"check", FProject});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
+}
+
+TEST_F(PlayerBatchTest, OldProjectsReadTheSharedExerciseTypesAtStart)
+{
+    // An unknown word in the shared file shows its box, which the batch run writes to the
+    // error output: the file was read exactly for the projects of the old versions.
+    QFile definitions(FDir.path() + "/TestExpert.txd");
+    ASSERT_TRUE(definitions.open(QIODevice::WriteOnly));
+    definitions.write("[Auswahl]\r\nFrage=FormatText,Gibtsnicht\r\n");
+    definitions.close();
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nSCREENSHOT Zwei Leer shot\r\n");
+    for (const char *version : {"03.00.13.01", "03.00.13.02"}) {
+        SCOPED_TRACE(version);
+        Node root = projectRoot();
+        root.Component.set("KivVersion", QByteArray(version));
+        root.add(node(page("Page1", "Zwei", 300, 200)));
+        const QString project = writeProject(FDir.path(), "Alt", root);
+        const PlayerRun run = runPlayer(FDir.path(), {project, "/preview:0", "Batch.ini"});
+        EXPECT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+        EXPECT_EQ(run.Err.contains(QStringLiteral("Unbekannter Expert-Parameter: \"Gibtsnicht\"")),
+                  QByteArray(version) == "03.00.13.01")
+            << qPrintable(run.Err);
+    }
 }

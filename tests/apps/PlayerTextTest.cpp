@@ -1,40 +1,17 @@
 // Formatted texts in a project written here, played by the player in its batch run: bold runs,
 // key caps and links show, a text with AutoSize takes its height, values are put in, and a click
 // on a link goes to the page it names. kivtool check finds nothing wrong with the project.
+#include "support/ProgramRun.h"
 #include "support/ProjectFiles.h"
 
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kivtest;
 
 namespace {
-
-struct ProgramRun
-{
-    int ExitCode = -1;
-    QString Out;
-};
-
-ProgramRun runProgram(const QString &Program, const QStringList &Args, const QString &Folder)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", Folder);
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(Folder);
-    p.start(Program, Args);
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
-}
 
 // "Start": an instruction with a link to "Ziel", bold key caps, and a heading whose height
 // follows its text and which shows the page's caption.

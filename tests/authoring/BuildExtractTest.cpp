@@ -78,6 +78,24 @@ TEST_F(Sources, EveryErrorIsListedWithFileAndLineAndNothingIsWritten)
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out"))));
 }
 
+// Glossaries and documents in text form become the files the player reads: their header, then
+// the component in binary form; a broken text is reported at its line.
+TEST_F(Sources, GlossariesAndDocumentsGetTheirHeaders)
+{
+    writeMinimal();
+    write(QStringLiteral("src/ref/Begriffe.glossary"), "object G: TKivGlossarData\nend\n");
+    write(QStringLiteral("src/Urkunde.document"), "object U: TTopDocForm\n  ClientWidth = 80\nend\n");
+    ASSERT_EQ(build(true), QStringList());
+    const QByteArray glossary = kivtest::readAll(path(QStringLiteral("out/ref/Begriffe.kgl")));
+    const QByteArray document = kivtest::readAll(path(QStringLiteral("out/Urkunde.tdc")));
+    EXPECT_EQ(glossary.left(15), QByteArray("KIVGLOS\x03\x00\x00\x00TPF0", 15));
+    EXPECT_EQ(document.left(14), QByteArray("topdoc\x01\x00\x00\x00TPF0", 14));
+
+    write(QStringLiteral("src/Urkunde.document"), "object U: TTopDocForm\n  ClientWidth = \nend\n");
+    const QStringList errors = build(false);
+    EXPECT_TRUE(errors.filter(QRegularExpression(QStringLiteral("^Urkunde.document:\\d+: .+"))).size() == 1) << errors.join(u'\n').toStdString();
+}
+
 TEST_F(Sources, CollisionsEscapesAndTheOutputFolder)
 {
     writeMinimal();

@@ -99,6 +99,11 @@ TEST_F(Check, AProjectThatLoadsCleanlyReportsNothing)
     writeProject("object Seite: TTestThing\n"
                  "  object Rahmen: TChkFrame\n    FileName = 'Modul.tpm'\n  end\n"
                  "  object Verknuepft: TChkControl\n    KivObject.LibCompName = 'Knopf#5'\n  end\n"
+                 "  object Aufgaben: TKivExpertFrame\n    ActivePage = Auswahl\n"
+                 "    object Auswahl: TKivExpertPage\n      ObjList.Name = 'Auswahl'\n"
+                 "      ObjList = <\n        item\n          ObjIdName = 'Frage'\n          Obj = Frage\n"
+                 "          Typ = tetEditText\n        end>\n"
+                 "      object Frage: TKivEditText\n      end\n    end\n  end\n"
                  "end\n",
                  "object Modulseite: TTestThing\n  object Zurueck: TChkFrame\n    FileName = 'P.tup'\n  end\nend\n");
     EXPECT_EQ(check(), QStringList());

@@ -315,3 +315,77 @@ TEST(ItemFiles, CutOrDamagedBytesNeverCrash)
         }
     }
 }
+
+TEST(ScriptFiles, ScriptsMoveBesideTheComponentFileAndBack)
+{
+    const QList<QByteArray> pageScript = {"// Gr\xfc\xdf" "e", "var s = \"It's\";", "",
+                                          "function Weiter_OnClick(Sender) { Titel.Caption = " + QByteArray(70, 'x') + "; }"};
+    Bytes b;
+    b.signature().component("TKivPage", "Seite").prop("KivObject.Scripter.Script.Strings").valList();
+    for (const QByteArray &line : pageScript)
+        b.valStr(line);
+    b.end().prop("Caption").valStr("Seite").end();
+    b.component("TKivButton", "Weiter").prop("KivObject.Scripter.Script.Strings").valList().valStr("f();").end().end().end();
+    b.end();
+    const QByteArray stored = Bytes().versionHeader(304).raw(b.data()).data();
+    const TComponentFile file = NodeComponentFile(stored);
+    ASSERT_FALSE(file.Binary);
+
+    QList<TScriptFile> scripts;
+    const QByteArray text = SplitScripts(file.Data, QStringLiteral("Start"), scripts);
+    ASSERT_EQ(scripts.size(), 2) << file.Data.toStdString();
+    EXPECT_EQ(scripts[0].Name, QStringLiteral("Start.js"));
+    EXPECT_EQ(scripts[0].Text, QString::fromLatin1(pageScript.join('\n') + '\n').toUtf8());
+    EXPECT_EQ(scripts[1].Name, QStringLiteral("Start.Weiter.js"));
+    EXPECT_EQ(scripts[1].Text, "f();\n");
+    EXPECT_TRUE(text.contains("  KivObject.Scripter.Script.Strings = 'script-file:Start.js'\n  Caption = 'Seite'"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("Titel.Caption"));
+
+    QByteArray joined = text;
+    QString error;
+    ASSERT_TRUE(JoinScripts(joined, [&](const QString &Name, QByteArray &Data) {
+        for (const TScriptFile &s : scripts)
+            if (s.Name == Name)
+                Data = s.Text;
+        return !Data.isEmpty();
+    }, error)) << error.toStdString();
+    EXPECT_EQ(NodeComponentFromFile(joined, false, 304), stored);
+
+    // A script file with Windows line ends reads the same.
+    QByteArray crlf = text;
+    ASSERT_TRUE(JoinScripts(crlf, [&](const QString &Name, QByteArray &Data) {
+        for (const TScriptFile &s : scripts)
+            if (s.Name == Name)
+                Data = QByteArray(s.Text).replace("\n", "\r\n");
+        return true;
+    }, error));
+    EXPECT_EQ(crlf, joined);
+}
+
+TEST(ScriptFiles, MissingFilesAndNamesOutsideTheFolderAreErrors)
+{
+    const auto reader = [](const QString &, QByteArray &Data) {
+        Data = "x";
+        return true;
+    };
+    const std::pair<const char *, const char *> cases[] = {
+        {"  KivObject.Scripter.Script.Strings = 'script-file:../geheim.js'", "Ungültiger Name einer Skriptdatei \"../geheim.js\""},
+        {"  KivObject.Scripter.Script.Strings = 'script-file:a/b.js'", "Ungültiger Name einer Skriptdatei \"a/b.js\""},
+        {"  KivObject.Scripter.Script.Strings = 'script-file:'", "Ungültiger Name einer Skriptdatei \"\""},
+    };
+    for (const auto &[line, message] : cases) {
+        QByteArray text = QByteArray("object X: TKivPage\n") + line + "\nend\n";
+        QString error;
+        EXPECT_FALSE(JoinScripts(text, reader, error)) << line;
+        EXPECT_EQ(error, QString::fromUtf8(message));
+    }
+    QByteArray text = "object X: TKivPage\n  KivObject.Scripter.Script.Strings = 'script-file:Fehlt.js'\nend\n";
+    QString error;
+    EXPECT_FALSE(JoinScripts(text, [](const QString &, QByteArray &) { return false; }, error));
+    EXPECT_EQ(error, QStringLiteral("Skriptdatei \"Fehlt.js\" nicht gefunden!"));
+    // A plain text value that is no reference stays as it is.
+    QByteArray plain = "object X: TKivPage\n  Caption = 'script-file:a.js'\nend\n";
+    EXPECT_TRUE(JoinScripts(plain, reader, error));
+    EXPECT_EQ(plain, QByteArray("object X: TKivPage\n  Caption = 'script-file:a.js'\nend\n"));
+}

@@ -79,6 +79,23 @@ QByteArray pageText(const QByteArray &name, const QByteArray &caption)
            "end\n";
 }
 
+// A page with an exercise frame: one exercise page with its own exercise type and bindings, one
+// naming its type only, the second one shown.
+const QByteArray exercisePageText = "object Aufgabe: TKivPage\n"
+                                    "  object Rahmen: TKivExpertFrame\n    DefID = 3\n    ActivePage = Seite2\n"
+                                    "    object Seite1: TKivExpertPage\n      Visible = False\n"
+                                    "      ObjList.Definer = <\n        item\n          Name = 'Auswahl'\n"
+                                    "          ItemList = <\n            item\n              Name = 'Frage'\n"
+                                    "              Typ = tetEditText\n              Opts = [teoDB, teoAnalyse]\n"
+                                    "            end>\n        end>\n"
+                                    "      ObjList.Name = '2047'\n      ObjList.Title = 'Auswahl'\n"
+                                    "      ObjList = <\n        item\n          ObjIdName = 'Frage'\n"
+                                    "          Obj = Eingabe\n          Typ = tetEditText\n        end>\n"
+                                    "      object Eingabe: TKivEditText\n      end\n    end\n"
+                                    "    object Seite2: TKivExpertPage\n      ObjList.Name = 'Zuordnung'\n"
+                                    "      ObjList = <\n        item\n          ObjIdName = 'Wort'\n        end>\n"
+                                    "    end\n  end\nend\n";
+
 QByteArray block(const QByteArray &content)
 {
     return content.isEmpty() ? Bytes().i32(0).data() : Bytes().block(content).data();
@@ -169,7 +186,7 @@ protected:
 
         Bytes tree;
         tree.i32(2);
-        node(tree, "Projekt", headed(fpcStream("object Project: TTestThing\n  Caption = 'Demo'\nend\n")), 4);
+        node(tree, "Projekt", headed(fpcStream("object Project: TTestThing\n  Caption = 'Demo'\nend\n")), 5);
         node(tree, "Gr\xfc\xdf" "e & 'Quotes'", headed(fpcStream(pageText("Seite1", "'Gr'#252#223'e'"))), 2);
         node(tree, "Leer", QByteArray(), 0);
         node(tree, "Unterseite", headed(fpcStream(pageText("Seite2", "'Unter'"))), 0);
@@ -177,6 +194,7 @@ protected:
         // Version 300 without header: a TKivLabel is read as TKivText.
         node(tree, "Alt", fpcStream("object Alt: TKivLabel\n  Caption = 'alt'\nend\n"), 0);
         node(tree, "Kaputt", Bytes().versionHeader().raw("TPF0\x0aTTestThing\x05Bruch\x02"), 0);
+        node(tree, "Aufgabe", headed(fpcStream(exercisePageText)), 0);
         node(tree, "Gr\xfc\xdf" "e & 'Quotes'", headed(fpcStream(pageText("Seite3", "'gleiche Beschriftung'")), 302), 0);
         write(QStringLiteral("orig/Demo.tup"), packed(tree));
 
@@ -234,6 +252,10 @@ TEST_F(ProjectRoundTrip, ExtractAndBuildGiveTheSameComponentsAndFiles)
     EXPECT_TRUE(tree.contains(QStringLiteral("Demo.pages/Gruesse-Quotes-2.txt 302\n")));
     const QString page = QString::fromUtf8(kivtest::readAll(path(QStringLiteral("src/Demo.pages/Gruesse-Quotes.txt"))));
     EXPECT_TRUE(page.contains(QStringLiteral("  Caption = 'Grüße'\n"))) << page.toStdString();
+    const QString exercise = QString::fromUtf8(kivtest::readAll(path(QStringLiteral("src/Demo.pages/Aufgabe.txt"))));
+    for (const char *line : {"    ActivePage = Seite2\n", "      ObjList.Definer = <\n", "      ObjList.Name = '2047'\n",
+                             "          Obj = Eingabe\n", "      ObjList.Name = 'Zuordnung'\n"})
+        EXPECT_TRUE(exercise.contains(QString::fromLatin1(line))) << line << exercise.toStdString();
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("src/module/Kapitel.tree"))));
     const QString lib = QString::fromUtf8(kivtest::readAll(path(QStringLiteral("src/Demo.library"))));
     EXPECT_TRUE(lib.startsWith(QStringLiteral("format 3001\nlibrary Demo.items/Library.txt\nitem 'Eingaben' Demo.items/Knopf.txt\n")))
@@ -262,6 +284,9 @@ TEST_F(ProjectRoundTrip, ExtractAndBuildGiveTheSameComponentsAndFiles)
     // The original loads as intended: the redirected old class and the version 302 page exist.
     const QStringList loaded = kivtest::LoadedTree(kivtest::PlainFile(path(QStringLiteral("orig/Demo.tup"))));
     EXPECT_TRUE(loaded.filter(QStringLiteral("  Alt = object Alt: TKivText")).size() == 1) << loaded.join(u'\n').toStdString();
+    // The exercise page's binding found its control, and the second page is the shown one.
+    EXPECT_EQ(loaded.filter(QStringLiteral("          Obj = Eingabe")).size(), 1) << loaded.join(u'\n').toStdString();
+    EXPECT_EQ(loaded.filter(QStringLiteral("    ActivePage = Seite2")).size(), 1) << loaded.join(u'\n').toStdString();
 
     // Packed: trees, libraries and the listed sound are compressed, and read the same.
     messages.clear();

@@ -525,3 +525,57 @@ TEST(Button, ExerciseValuesAndHint)
     b.SetHint(QString());
     EXPECT_FALSE(b.ShowHint());
 }
+
+// What a screen reader hears of a button: the role of its style, a name from the caption, the
+// hint or the key, the selection as checked state; a keyboard click is a click the button takes.
+TEST_F(ButtonTest, ScreenReadersHearRoleNameAndStateAndKeyboardClicksSelect)
+{
+    const struct {
+        TKivButtonStyle style;
+        QString caption, hint;
+        int shortCut;
+        QAccessible::Role role;
+        QString name, description;
+        bool clickable = true;
+    } cases[] = {
+        {bdsWindowsButton, QStringLiteral("&OK"), QString(), 0, QAccessible::PushButton, QStringLiteral("OK"), QString()},
+        {bdsWindowsCheckBox, QStringLiteral("Sichern"), QString(), 0, QAccessible::CheckBox, QStringLiteral("Sichern"), QString()},
+        {bdsWindowsRadioButton, QStringLiteral("Alle 5"), QString(), 0, QAccessible::RadioButton, QStringLiteral("Alle 5"), QString()},
+        {bdsSimulateIcon97, QString(), QStringLiteral("Öffnen|Öffnet eine Datei"), 0, QAccessible::PushButton, QStringLiteral("Öffnen"),
+         QStringLiteral("Öffnet eine Datei")},
+        {bdsUserStyle, QString(), QString(), 0, QAccessible::PushButton, QStringLiteral("Knopf"), QString()},
+        // A key cap is pressed with its key, not clicked.
+        {bdsKeyButton, QString(), QString(), 0x4000 | 'S', QAccessible::PushButton, QStringLiteral("Strg+S"), QString(), false},
+    };
+    FButton->SetName(QStringLiteral("Knopf"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        FButton->SetButtonStyle(c.style);
+        FButton->SetCaption(c.caption);
+        FButton->SetHint(c.hint);
+        FButton->SetShortCut(c.shortCut);
+        const TAccessibleInfo info = FButton->AccessibleInfo();
+        EXPECT_EQ(info.Role, c.role);
+        EXPECT_EQ(info.Name, c.name);
+        EXPECT_EQ(info.Description, c.description);
+        EXPECT_EQ(info.Clickable, c.clickable);
+    }
+    FButton->SetButtonStyle(bdsKeyOnly);
+    EXPECT_EQ(FButton->AccessibleInfo().Role, QAccessible::NoRole);
+
+    FButton->SetButtonStyle(bdsWindowsCheckBox);
+    FButton->SetInteractive(true); // the key cap style had switched it off
+    EXPECT_TRUE(FButton->AccessibleInfo().Clickable);
+    int clicks = 0;
+    FButton->OnClick() = [&](TObject *) { ++clicks; };
+    FButton->AccessibleClick();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(FButton->AccessibleInfo().Checked);
+    EXPECT_TRUE(FButton->AccessibleInfo().Checkable);
+    // Not interactive (a demonstration runs): neither a Tab stop nor clickable.
+    FButton->SetInteractive(false);
+    EXPECT_FALSE(FButton->AccessibleInfo().Clickable);
+    FButton->AccessibleClick();
+    EXPECT_EQ(clicks, 1);
+    QCoreApplication::processEvents();
+}

@@ -4,6 +4,7 @@
 #include "controls/ControlServices.h"
 #include "controls/KivCursor.h"
 #include "controls/TutorialButton.h"
+#include "RecordingStepFrame.h"
 
 #include "support/TestSupport.h"
 #include "vcl/ExtCtrls.h"
@@ -11,64 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A page frame that writes down what the button asks of it; its waits, blinks and glides end
-// from the event queue, as the frame's timers do.
-class TRecordingFrame : public TCustomControl, public IKivStepFrame, public IKivCursorHost
-{
-public:
-    using TCustomControl::TCustomControl;
-    TKivPlayMode Mode = tpmPresentation;
-    QStringList Log;
-    TTutorialButton *Watched = nullptr;
-
-    TKivPlayMode PlayMode() const override { return Mode; }
-    bool Wait(int Milliseconds, TKivDoneProc Done) override
-    {
-        Log << QStringLiteral("wait %1%2").arg(Milliseconds).arg(state());
-        later(std::move(Done));
-        return true;
-    }
-    bool Blink(TControl *Shape, TKivDoneProc Done) override
-    {
-        Log << QStringLiteral("blink %1,%2 %3x%4").arg(Shape->Left()).arg(Shape->Top()).arg(Shape->Width()).arg(Shape->Height());
-        later(std::move(Done));
-        return true;
-    }
-    TShape *CreateMarkShape() override
-    {
-        Log << QStringLiteral("mark");
-        auto *shape = new TShape(this);
-        shape->SetParent(this);
-        return shape;
-    }
-    void RunSteps() override { Log << QStringLiteral("steps"); }
-    void MoveCursorTo(int X, int Y, const TKivDoneProc &Done, int CursorType) override
-    {
-        Log << QStringLiteral("glide %1,%2 type %3").arg(X).arg(Y).arg(CursorType);
-        later(Done);
-    }
-
-private:
-    QString state() const
-    {
-        if (!Watched)
-            return {};
-        QString s;
-        if (Watched->Hot())
-            s += QStringLiteral(" hot");
-        if (Watched->Down())
-            s += QStringLiteral(" down");
-        return s;
-    }
-    static void later(TKivDoneProc Done)
-    {
-        QTimer::singleShot(1, [Done = std::move(Done)] {
-            if (Done)
-                Done();
-        });
-    }
-};
 
 struct Fixture
 {
@@ -78,9 +21,16 @@ struct Fixture
         Button = new TTutorialButton(&Frame);
         Button->SetParent(&Frame);
         Button->SetBounds(100, 50, 40, 20);
-        Frame.Watched = Button;
+        Frame.WaitState = [this] {
+            QString s;
+            if (Button->Hot())
+                s += QStringLiteral(" hot");
+            if (Button->Down())
+                s += QStringLiteral(" down");
+            return s;
+        };
     }
-    TRecordingFrame Frame;
+    TRecordingStepFrame Frame;
     TTutorialButton *Button;
 };
 
@@ -190,6 +140,29 @@ TEST(TutorialButton, DemonstrationRunsItsStepsInOrder)
     ASSERT_TRUE(kivtest::pumpUntil([&] { return done; }, 5000));
     EXPECT_EQ(bare.Frame.Log, QStringList({"wait 10"}));
     EXPECT_FALSE(bare.Button->HighlightShape());
+}
+
+// A button inside a bordered panel is marked and reached where it is seen on the page, not at
+// its Left/Top, which count from the panel.
+TEST(TutorialButton, DemonstrationFindsAButtonInsideAPanel)
+{
+    TRecordingStepFrame frame;
+    frame.SetBounds(0, 0, 300, 200);
+    auto *panel = new TPanel(&frame);
+    panel->SetParent(&frame);
+    panel->SetBorderStyle(bsSingle);
+    panel->SetBounds(40, 30, 200, 120);
+    auto *button = new TTutorialButton(&frame);
+    button->SetParent(panel);
+    button->SetBounds(10, 5, 40, 20);
+    button->KivOptions()->SetFlags(kofHighlight | kofBlinkHighlight | kofMoveCursor);
+    const int inset = panel->NonClientInset();
+    ASSERT_GT(inset, 0);
+    bool done = false;
+    ASSERT_TRUE(button->RunStep(tpmPresentation, [&] { done = true; }));
+    ASSERT_TRUE(kivtest::pumpUntil([&] { return done; }, 5000));
+    EXPECT_TRUE(frame.Log.contains(QStringLiteral("blink %1,%2 48x28").arg(46 + inset).arg(31 + inset))) << frame.Log.join(' ').toStdString();
+    EXPECT_TRUE(frame.Log.contains(QStringLiteral("glide %1,%2 type 0").arg(70 + inset).arg(45 + inset))) << frame.Log.join(' ').toStdString();
 }
 
 // In solution mode the demonstration ends with the button's own click instead of the sequence.

@@ -6,6 +6,7 @@
 #include "vcl/ComCtrls.h"
 #include "vcl/Dialogs.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -43,6 +44,18 @@ QStringList listing(TTreeNodes &nodes)
     return lines;
 }
 
+// Loads Data the way a project's tree file is loaded: from a file, read as the nodes come.
+void loadFromFile(const QByteArray &Data, TTreeNodes *Nodes)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("Baum.tup"));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(Data), Data.size());
+    file.close();
+    LoadTree(name, Nodes);
+}
+
 TEST(LoadTree, NestedNodesEmptyBlocksAndCaptions)
 {
     Bytes b;
@@ -67,6 +80,13 @@ TEST(LoadTree, NestedNodesEmptyBlocksAndCaptions)
     auto *root = qobject_cast<TTestPage *>(nodes.Item(0)->Data());
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->Node(), nodes.Item(0));
+
+    // From a file: the same nodes, and the same box.
+    TTreeNodes fromFile;
+    OwnNodeData(&fromFile);
+    loadFromFile(b, &fromFile);
+    EXPECT_EQ(listing(fromFile), listing(nodes));
+    EXPECT_EQ(recorder.Boxes().size(), 2);
 
     // Deleting a node frees its component.
     QPointer<QObject> page = nodes.Item(1)->Data();
@@ -139,6 +159,10 @@ TEST(LoadTree, BrokenCountsAndSizesEndWithAnError)
         EXPECT_THROW(LoadTreeFromBytes(c.data, &nodes), EReadError);
         EXPECT_EQ(nodes.UpdateCount(), 0);
         EXPECT_THROW(ReadTreeFile(c.data), EReadError);
+        TTreeNodes fromFile;
+        OwnNodeData(&fromFile);
+        EXPECT_THROW(loadFromFile(c.data, &fromFile), EReadError);
+        EXPECT_EQ(fromFile.Count(), nodes.Count());
     }
 }
 

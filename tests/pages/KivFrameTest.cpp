@@ -1,6 +1,7 @@
 // The page frame driven through the event loop: numbering by play mode, show requests,
 // navigation, the step sequence with waiting steps and auto-next, the cursor glide, window
 // pages and module frames.
+#include "controls/ControlServices.h"
 #include "controls/KivAnimation.h"
 #include "controls/KivCursor.h"
 #include "controls/KivMultiMedia.h"
@@ -589,6 +590,7 @@ TEST_F(FrameTest, ModuleFramesLoadTheirTreeAtTheFirstPaint)
         trees.ModuleFrameChanged(frame);
     });
     kiv::Started = true;
+    ControlServices().ProjectTree = [this] { return &FTree; };
     ASSERT_TRUE(show(page));
     auto *shownFrame = qobject_cast<TKivPageFrame *>(shown("Rahmen"));
     ASSERT_NE(shownFrame, nullptr);
@@ -604,7 +606,11 @@ TEST_F(FrameTest, ModuleFramesLoadTheirTreeAtTheFirstPaint)
     TKivFrame_NavNextPage_Params next;
     EXPECT_TRUE(shownFrame->ExecuteAction(2, &next, false));
     ASSERT_TRUE(pumpUntil([&] { return shownFrame->PageInstance() && shownFrame->PageInstance()->KivName() == "Modul 2"; }));
+    // The project tree keeps the page that holds the module selected: the module's pages lie
+    // in a tree of their own.
+    EXPECT_EQ(FTree.Selected(), page->Node());
 
+    ControlServices().ProjectTree = nullptr;
     kiv::Started = false;
     TKivFrame::SetModuleLoadingHook({});
 }

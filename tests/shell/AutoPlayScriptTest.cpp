@@ -56,6 +56,9 @@ TEST(AutoPlayScriptTest, ReadsEveryCommand)
     EXPECT_EQ(shot.Section, "Werte");
     EXPECT_EQ(shot.File, "bild");
     EXPECT_EQ(readOne("DUMP \"mit Blank.txt\"").File, "mit Blank.txt");
+    const TAutoPlayCommand shown = readOne("SHOWN bildschirm.bmp");
+    EXPECT_EQ(shown.Op, TAutoPlayOp::Shown);
+    EXPECT_EQ(shown.File, "bildschirm.bmp");
 
     const TAutoPlayCommand click = readOne("CLICK 5 6 right 2");
     EXPECT_EQ(click.Button, Qt::RightButton);
@@ -104,7 +107,7 @@ TEST(AutoPlayScriptTest, LinesThatCannotBeUnderstoodNameTheirLine)
         "CLICK", "CLICK 10", "CLICK x 10", "CLICK 10 10 oben", "CLICK 10 10 4", "CLICK 10 10 left 2 1",
         "CLICK 100001 0", "DRAG 1 2 3", "DRAG 1 2 3 4 5", "KEY", "KEY Gibtsnicht", "KEY Ctrl+C,Ctrl+V",
         "KEY \"Strg+C\"x", "WAIT", "WAIT -1", "WAIT 3600001", "WAIT 1.5", "TIMEOUT 0", "TIMEOUT 86401",
-        "DUMP", "DUMP a b",
+        "DUMP", "DUMP a b", "SHOWN", "SHOWN a b",
     };
     for (const char *line : lines) {
         SCOPED_TRACE(line);

@@ -24,11 +24,15 @@ struct SetOf {
 struct ControlListOf {
     QList<QByteArray> Controls;
 };
+// A string list ("Lines.Strings", "KivObject.Scripter.Script.Strings"): its lines.
+struct StringsOf {
+    QList<QByteArray> Lines;
+};
 // Bytes of a binary property ("Picture.Data", "StyleDrawer.Data").
 struct Binary {
     QByteArray Data;
 };
-using PropValue = std::variant<qint32, QByteArray, Ident, bool, SetOf, ControlListOf, Binary>;
+using PropValue = std::variant<qint32, QByteArray, Ident, bool, SetOf, ControlListOf, Binary, StringsOf>;
 
 // A component with its properties (dotted names reach sub-objects: "KivObject.VisibleMode",
 // "Brush.Color") and its child components.
@@ -79,6 +83,11 @@ inline void writeComponent(Bytes &b, const Comp &c)
             for (const QByteArray &e : set->Elements)
                 b.shortStr(e);
             b.byte(0);
+        } else if (const auto *strings = std::get_if<StringsOf>(&value)) {
+            b.valList();
+            for (const QByteArray &line : strings->Lines)
+                line.size() < 256 ? b.valStr(line) : b.valLStr(line);
+            b.end();
         } else if (const auto *list = std::get_if<ControlListOf>(&value)) {
             b.byte(14); // vaCollection: per item a list of properties
             for (const QByteArray &control : list->Controls)

@@ -201,3 +201,22 @@ TEST(Text, ValuesArePutInBeforeTheLayout)
     f.text->SetCaption(QStringLiteral("Neu"));
     EXPECT_TRUE(f.text->SubstitutedText().isEmpty());
 }
+
+// What a screen reader reads of a marked-up text: the words without the markup.
+TEST(Text, PlainWordsOfMarkupForScreenReaders)
+{
+    const struct {
+        const char16_t *markup, *plain;
+    } cases[] = {
+        {u"Klicken Sie *hier*.", u"Klicken Sie hier."},
+        {u"Siehe &Hilfe& oder &(GOTOPAGE Start)die Startseite&.", u"Siehe Hilfe oder die Startseite."},
+        {u"Drücken Sie [Strg]+{S}", u"Drücken Sie Strg+S"},
+        {u"2 ** 3 && [[x]] {{y}}", u"2 * 3 & [x] {y}"},
+        {u"Zeile 1\r\nZeile 2", u"Zeile 1\nZeile 2"},
+        {u"offen [Ende", u"offen Ende"},
+        {u"&(ohne Ende", u""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PlainTextOfMarkup(QString::fromUtf16(c.markup)), QString::fromUtf16(c.plain));
+    EXPECT_EQ(PlainTextOfHtml(QStringLiteral("<p>Ein <b>fetter</b> Text</p>")), QStringLiteral("Ein fetter Text"));
+}

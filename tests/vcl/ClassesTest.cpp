@@ -32,6 +32,40 @@ public:
     QStringList *log;
 };
 
+// Events published by a class and by a class derived from it.
+class EventHolder : public TComponent
+{
+    Q_OBJECT
+    Q_PROPERTY(TMethod OnFirst READ GetOnFirst WRITE SetOnFirst)
+    Q_PROPERTY(TMethod OnSecond READ GetOnSecond WRITE SetOnSecond)
+public:
+    using TComponent::TComponent;
+    KIV_EVENT(TNotifyEvent, OnFirst)
+    KIV_EVENT(TNotifyEvent, OnSecond)
+};
+
+class DerivedEventHolder : public EventHolder
+{
+    Q_OBJECT
+    Q_PROPERTY(TMethod OnThird READ GetOnThird WRITE SetOnThird)
+public:
+    using EventHolder::EventHolder;
+    QString Padding;
+    KIV_EVENT(TNotifyEvent, OnThird)
+};
+
+// A class whose QObject part does not start the object.
+struct Interface
+{
+    virtual ~Interface() = default;
+    qint64 Value = 0;
+};
+class InterfaceFirst : public Interface, public DerivedEventHolder
+{
+public:
+    using DerivedEventHolder::DerivedEventHolder;
+};
+
 } // namespace
 
 TEST(Component, OwnerKeepsOwnedComponentsInCreationOrderAndFindsThemWithoutCase)
@@ -209,6 +243,73 @@ TEST(Events, HandlerAndStoredNameLiveSideBySide)
     EXPECT_EQ(ev.Method().Name, QStringLiteral("Button1Click"));
 }
 
+TEST(Events, MemberEventsAreFoundByPublishedNameInEachInstance)
+{
+    DerivedEventHolder a, b;
+    EventHolder base;
+    InterfaceFirst mixed;
+    EXPECT_EQ(FindEvent(&a, QStringLiteral("onsecond")), &a.FOnSecond);
+    EXPECT_EQ(FindEvent(&b, QStringLiteral("OnSecond")), &b.FOnSecond);
+    EXPECT_EQ(FindEvent(&b, QStringLiteral("OnThird")), &b.FOnThird);
+    EXPECT_EQ(FindEvent(&base, QStringLiteral("OnFirst")), &base.FOnFirst);
+    EXPECT_EQ(FindEvent(&base, QStringLiteral("OnThird")), nullptr);
+    EXPECT_EQ(FindEvent(static_cast<QObject *>(&mixed), QStringLiteral("OnThird")), &mixed.FOnThird);
+    EXPECT_EQ(FindEvent(static_cast<QObject *>(&mixed), QStringLiteral("OnFirst")), &mixed.FOnFirst);
+    EXPECT_EQ(FindEvent(nullptr, QStringLiteral("OnFirst")), nullptr);
+    EXPECT_EQ(EventNames(&a), (QStringList{QStringLiteral("OnFirst"), QStringLiteral("OnSecond"), QStringLiteral("OnThird")}));
+
+    // What one instance's event gets stays there.
+    int calls = 0;
+    FindEvent(&a, QStringLiteral("OnThird"))->AddLink(&calls, QStringLiteral("m"), [&](const QVariantList &) { ++calls; });
+    b.FOnThird(&b);
+    EXPECT_EQ(calls, 0);
+    a.FOnThird(&a);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(Events, CopiesCarryNameAndHandlerButNoLinks)
+{
+    TNotifyEvent ev;
+    int calls = 0, linked = 0;
+    ev = [&](TObject *) { ++calls; };
+    ev.SetName(QStringLiteral("Klick"));
+    ev.AddLink(&linked, QStringLiteral("m"), [&](const QVariantList &) { ++linked; });
+    const TNotifyEvent copy = ev;
+    copy(nullptr);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(linked, 0);
+    EXPECT_EQ(copy.Name(), QStringLiteral("Klick"));
+
+    // Cleared again, an event is as empty as a new one.
+    ev = nullptr;
+    ev.RemoveLinks(&linked);
+    ev.SetName(QString());
+    EXPECT_FALSE(ev);
+    ev(nullptr);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(copy);
+}
+
+TEST(Events, HandlerMayClearItsOwnEventWhileRunning)
+{
+    TNotifyEvent ev;
+    int linked = 0;
+    QString seen;
+    ev = [&](TObject *) {
+        ev = nullptr;
+        seen = QStringLiteral("still here");
+    };
+    ev(nullptr);
+    EXPECT_EQ(seen, QStringLiteral("still here"));
+    EXPECT_FALSE(ev);
+
+    // The same with a link, whose call still comes.
+    ev = [&](TObject *) { ev = nullptr; };
+    ev.AddLink(&linked, QStringLiteral("m"), [&](const QVariantList &) { ++linked; });
+    ev(nullptr);
+    EXPECT_EQ(linked, 1);
+}
+
 TEST(Dialogs, RecorderAnswersAndRecordsExactTexts)
 {
     TDialogRecorder recorder;
@@ -221,6 +322,31 @@ TEST(Dialogs, RecorderAnswersAndRecordsExactTexts)
     EXPECT_EQ(recorder.Texts(), (QStringList{QStringLiteral("Hallo"), QStringLiteral("Sicher?"), QStringLiteral("Noch einmal?")}));
     EXPECT_EQ(DialogButtonText(mbCancel), QStringLiteral("Abbrechen"));
     EXPECT_EQ(DialogButtonText(mbRetry), QStringLiteral("Wiederholen"));
+}
+
+// Comma text: blanks and commas separate, quotes group (a doubled quote is one), control
+// characters end an unquoted word, and a NUL character ends the text.
+TEST(Strings, CommaTextSplitsAsTheFrameworkDoes)
+{
+    const struct {
+        QString text;
+        QStringList items;
+    } cases[] = {
+        {"a,b c", {"a", "b", "c"}},
+        {"\"x, y\",\"say \"\"hi\"\"\"", {"x, y", "say \"hi\""}},
+        {"a,", {"a", ""}},
+        {QString("Act") + QChar(1) + "ion", {"Act", "ion"}},
+        {QString("a,b") + QChar(0) + "c,d", {"a", "b"}},
+        {QString(QChar(0)) + "a", {}},
+    };
+    for (const auto &c : cases) {
+        TStringList list;
+        list.SetCommaText(c.text);
+        QStringList items;
+        for (int i = 0; i < list.Count(); ++i)
+            items << list.Strings(i);
+        EXPECT_EQ(items, c.items) << c.text.toStdString();
+    }
 }
 
 #include "ClassesTest.moc"

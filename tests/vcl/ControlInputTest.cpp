@@ -326,3 +326,25 @@ TEST(NativeWidgets, SitOverTheirControlKeepTheirClicksAndAppearInScreenshots)
     delete holder;
     EXPECT_TRUE(watch.isNull());
 }
+
+// On a screen that scales by 1.5 the pointer can stand at a fraction of a design pixel: the
+// pixel it lies in gets the event (rounding would hand x.67 to the next one).
+TEST(Input, FractionalPointerPositionsBelongToThePixelTheyLieIn)
+{
+    std::unique_ptr<TForm> form(makeShownForm(200, 100));
+    QStringList log;
+    new TRecorder(form.get(), QStringLiteral("A"), &log, 40, 10, 40, 40);
+    QWidget *host = form->Host();
+    const auto click = [&](QPointF at) {
+        log.clear();
+        QMouseEvent down(QEvent::MouseButtonPress, at, host->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(host, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, host->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(host, &up);
+        return log.filter(QStringLiteral("down")).join(u' ');
+    };
+    EXPECT_EQ(click(QPointF(39.67, 20.5)), QString());
+    EXPECT_EQ(click(QPointF(40.0, 20.5)), QStringLiteral("A:downL@0,10"));
+    EXPECT_EQ(click(QPointF(79.9, 49.9)), QStringLiteral("A:downL@39,39"));
+    EXPECT_EQ(click(QPointF(80.0, 20.0)), QString());
+}

@@ -199,6 +199,38 @@ TEST(ControlPainting, PanelBevelsAndLabelsDrawTheClassicWay)
     EXPECT_EQ(pixelAt(form.get(), label->Left() + label->Width() - 1, label->Top()), clYellow);
 }
 
+TEST(ControlPainting, LabelsSizeThemselvesEachByItsOwnFont)
+{
+    std::unique_ptr<TForm> form(makeShownForm(300, 100, clBtnFace));
+    auto makeLabel = [&](int fontHeight) {
+        auto *label = new TLabel(form.get());
+        label->SetParent(form.get());
+        label->Font()->SetHeight(fontHeight);
+        label->SetCaption(QStringLiteral("Weiter zur nächsten Seite"));
+        return label;
+    };
+    TLabel *large = makeLabel(-24);
+    const QSize largeSize(large->Width(), large->Height());
+    TLabel *small = makeLabel(-9);
+    EXPECT_LT(small->Width(), largeSize.width());
+    EXPECT_LT(small->Height(), largeSize.height());
+    // Measuring the small one left nothing behind for the next measurement of the large one.
+    large->SetCaption(QString());
+    large->SetCaption(QStringLiteral("Weiter zur nächsten Seite"));
+    EXPECT_EQ(QSize(large->Width(), large->Height()), largeSize);
+}
+
+TEST(ControlPainting, AWindowedControlsBrushHasItsColourWheneverItIsFirstUsed)
+{
+    std::unique_ptr<TForm> form(makeShownForm(60, 40, clYellow));
+    EXPECT_EQ(form->Brush()->Color(), clYellow);
+    form->SetColor(clNavy);
+    EXPECT_EQ(form->Brush()->Color(), clNavy);
+    TPanel *panel = flatPanel(form.get(), clRed, 0, 0, 20, 20);
+    EXPECT_EQ(panel->Brush()->Color(), clRed);
+    EXPECT_EQ(pixelAt(form.get(), 30, 30), ColorToRGB(clNavy));
+}
+
 TEST(ControlPainting, OutsidePaintingACanvasDrawsIntoTheBufferClippedToItsControl)
 {
     std::unique_ptr<TForm> form(makeShownForm(60, 40));

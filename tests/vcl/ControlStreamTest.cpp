@@ -137,7 +137,7 @@ TEST(ControlStreams, AFormAsTheDesignerWritesItReadsWithoutWarnings)
     EXPECT_EQ(form->BorderIcons(), biSystemMenu | biMinimize);
     EXPECT_TRUE(form->KeyPreview());
     EXPECT_EQ(form->TextHeight(), 13);
-    EXPECT_EQ(form->OnCreate().Name, QStringLiteral("FormCreate"));
+    EXPECT_EQ(form->OnCreate().Name(), QStringLiteral("FormCreate"));
     EXPECT_FALSE(form->HorzScrollBar()->FVisible);
     EXPECT_EQ(form->Padding()->Left(), 2);
 
@@ -178,7 +178,7 @@ TEST(ControlStreams, AFormAsTheDesignerWritesItReadsWithoutWarnings)
     auto *box = qobject_cast<TPaintBox *>(form->FindComponent(QStringLiteral("PaintBox1")));
     ASSERT_TRUE(box);
     EXPECT_FALSE(box->Visible());
-    EXPECT_EQ(box->OnPaint().Name, QStringLiteral("PaintBox1Paint"));
+    EXPECT_EQ(box->OnPaint().Name(), QStringLiteral("PaintBox1Paint"));
     auto *timer = qobject_cast<TTimer *>(form->FindComponent(QStringLiteral("Timer1")));
     ASSERT_TRUE(timer);
     EXPECT_FALSE(timer->Enabled());

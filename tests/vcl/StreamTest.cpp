@@ -35,7 +35,7 @@ std::unique_ptr<TTestThing> makeTree()
     root->FScale = 1.5f;
     root->FBig = 1234567890123LL;
     root->FValue = QVariant(QStringLiteral("variant"));
-    root->OnClick().Name = QStringLiteral("RootClick");
+    root->OnClick().SetName(QStringLiteral("RootClick"));
     root->FLetter = QLatin1Char('x');
     root->FWhen = 45000.25;
     root->FPrice = Currency::FromDouble(12.3456);
@@ -76,7 +76,7 @@ TEST_F(Streams, RoundTripKeepsEveryKindAndResolvesForwardAndBackwardReferences)
     EXPECT_FLOAT_EQ(copy->FScale, 1.5f);
     EXPECT_EQ(copy->FBig, 1234567890123LL);
     EXPECT_EQ(copy->FValue, QVariant(QStringLiteral("variant")));
-    EXPECT_EQ(copy->OnClick().Name, QStringLiteral("RootClick"));
+    EXPECT_EQ(copy->OnClick().Name(), QStringLiteral("RootClick"));
     EXPECT_EQ(copy->FLetter, QLatin1Char('x'));
     EXPECT_DOUBLE_EQ(copy->FWhen.Value, 45000.25);
     EXPECT_EQ(copy->FPrice.Scaled, 123456);
@@ -324,7 +324,7 @@ TEST_F(Streams, PropertiesByNameAndPathWithTextForms)
     EXPECT_EQ(root->Font()->FStyle, TTestFont::tfsItalic);
     EXPECT_EQ(root->FRatio, 2.5);
     EXPECT_EQ(root->FScale, 0.25f);
-    EXPECT_EQ(root->OnClick().Name, QStringLiteral("Other"));
+    EXPECT_EQ(root->OnClick().Name(), QStringLiteral("Other"));
     EXPECT_EQ(root->FBig, -9);
     EXPECT_EQ(root->FValue, QVariant(QStringLiteral("abc")));
     SetPropTextByPath(a, QStringLiteral("Link"), QStringLiteral("A"));

@@ -1,0 +1,3 @@
+#include "controls/KivLine.h"
+
+KIV_REGISTER_CLASSES(TKivLine)

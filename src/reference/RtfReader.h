@@ -1,0 +1,16 @@
+#pragma once
+// Reads the rich text that documents hold (RTF) into a QTextDocument: fonts, colours, bold,
+// italic, underline, sizes, paragraphs with their alignment, tabs, \uN and \'hh characters and
+// PNG or JPEG pictures. Control words it does not know are skipped, and so are groups marked
+// "\*" that it cannot use, as RTF readers must; they never show as text.
+#include <QByteArray>
+
+class QTextDocument;
+
+namespace rtf {
+
+// Replaces the document's content. Text that is no RTF (no "{\rtf" at the start) is read as
+// plain text; damaged RTF gives whatever could be read before the damage, never an error.
+void ReadRtf(const QByteArray &source, QTextDocument *document);
+
+} // namespace rtf

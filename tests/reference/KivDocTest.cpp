@@ -1,0 +1,124 @@
+// The document component: zoom of the preview, loading only when the file changed, the missing
+// file reported, and saving as PDF.
+#include "reference/KivDoc.h"
+
+#include "ReferenceTestTools.h"
+
+#include "common/TTools.h"
+#include "vcl/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace referencetest;
+
+TEST(KivDocZoomTest, ZoomedSizes)
+{
+    struct Case
+    {
+        TKivDocZoom Zoom;
+        QSize Doc;
+        QSize Expected;
+    } cases[] = {
+        {dzFitPage, {800, 1000}, {200, 250}},   {dzFitWidth, {800, 1000}, {200, 250}},
+        {dzFitHeight, {800, 1000}, {240, 300}}, {dzDefault, {800, 1000}, {800, 1000}},
+        {dzAutoSize, {800, 1000}, {800, 1000}}, {dzFitPage, {100, 120}, {100, 120}},
+        {dzFitWidth, {100, 120}, {100, 120}},   {dzFitHeight, {100, 120}, {100, 120}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TKivDoc::ZoomedSize(c.Zoom, c.Doc, QSize(200, 300)), c.Expected) << int(c.Zoom) << " " << c.Doc.width();
+}
+
+class KivDocTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FFile = FDir.filePath(QStringLiteral("Zertifikat.tdc"));
+        ASSERT_TRUE(kiv::WriteFileData(FFile, documentFile(FormText(QStringLiteral("Erster")))));
+        FDoc.SetFileName(FFile);
+    }
+
+    static QString FormText(const QString &caption)
+    {
+        return QStringLiteral("object F: TTopDocForm\n  ClientWidth = 80\n  ClientHeight = 60\n"
+                              "  object T: TTopDocText\n    Lines.Strings = (\n      '%1')\n  end\nend\n")
+            .arg(caption);
+    }
+
+    QString LoadedText()
+    {
+        auto *text = qobject_cast<TTopDocText *>(FDoc.DocForm()->FindComponent(QStringLiteral("T")));
+        return text ? text->DisplayText() : QString();
+    }
+
+    QTemporaryDir FDir;
+    QString FFile;
+    TKivDoc FDoc;
+};
+
+TEST_F(KivDocTest, ReadsTheFileAgainOnlyWhenItChanged)
+{
+    ASSERT_TRUE(FDoc.LoadDocument());
+    EXPECT_EQ(LoadedText(), QStringLiteral("Erster"));
+    const QDateTime stamp = QFileInfo(FFile).lastModified();
+
+    // New content under the same time: not read again.
+    ASSERT_TRUE(kiv::WriteFileData(FFile, documentFile(FormText(QStringLiteral("Zweiter")))));
+    QFile file(FFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    file.close();
+    ASSERT_TRUE(FDoc.LoadDocument());
+    EXPECT_EQ(LoadedText(), QStringLiteral("Erster"));
+
+    // Touched: read again.
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(stamp.addSecs(5), QFileDevice::FileModificationTime));
+    file.close();
+    ASSERT_TRUE(FDoc.LoadDocument());
+    EXPECT_EQ(LoadedText(), QStringLiteral("Zweiter"));
+}
+
+TEST_F(KivDocTest, MissingFileIsReportedAndNothingIsSaved)
+{
+    TDialogRecorder dialogs;
+    FDoc.SetFileName(FDir.filePath(QStringLiteral("fehlt.tdc")));
+    EXPECT_FALSE(FDoc.SaveAsPdf(FDir.filePath(QStringLiteral("Zertifikat"))));
+    ASSERT_EQ(dialogs.Boxes().size(), 1);
+    EXPECT_TRUE(dialogs.Texts().join(QLatin1Char('|')).contains(QStringLiteral("Dokument fehlt.tdc nicht gefunden!")));
+    EXPECT_FALSE(QFile::exists(FDir.filePath(QStringLiteral("Zertifikat.pdf"))));
+    FDoc.SetFileName(QString());
+    EXPECT_FALSE(FDoc.LoadDocument());
+}
+
+TEST_F(KivDocTest, SaveAsPdfAddsTheExtension)
+{
+    ASSERT_TRUE(FDoc.SaveAsPdf(FDir.filePath(QStringLiteral("Zertifikat"))));
+    const QString pdfFile = FDir.filePath(QStringLiteral("Zertifikat.pdf"));
+    ASSERT_TRUE(QFile::exists(pdfFile));
+    ExpectQpdfClean(pdfFile);
+    EXPECT_EQ(renderPage(pdfFile).size(), QSize(80, 60));
+}
+
+TEST_F(KivDocTest, SaveAsPdfWithoutANameAsksWhereToSave)
+{
+    TDialogRecorder dialogs;
+    dialogs.AnswerFile(QString()); // cancelled
+    EXPECT_FALSE(FDoc.SaveAsPdf(QString()));
+    dialogs.AnswerFile(FDir.filePath(QStringLiteral("Urkunde")));
+    ASSERT_TRUE(FDoc.SaveAsPdf(QString()));
+
+    ASSERT_EQ(dialogs.FileRequests().size(), 2);
+    const TFileRequest &asked = dialogs.FileRequests().constFirst();
+    EXPECT_EQ(asked.Title, QStringLiteral("Als PDF speichern"));
+    EXPECT_EQ(asked.FileName, QStringLiteral("Zertifikat.pdf"));
+    EXPECT_EQ(QDir(FDir.path()).entryList({QStringLiteral("*.pdf")}), QStringList{QStringLiteral("Urkunde.pdf")});
+}
+
+} // namespace
