@@ -26,8 +26,7 @@ static int runTree(const QStringList &args)
 
     TDialogRecorder recorder;
     recorder.OnBox = [](const TDialogBox &box) { kivtool::err(box.Text + u'\n'); };
-    TTreeNodes nodes;
-    OwnNodeData(&nodes);
+    TKivOwningTreeNodes nodes;
     try {
         LoadTreeFromBytes(content, &nodes);
     } catch (const Exception &e) {

@@ -188,8 +188,7 @@ void TChecker::checkComponents(TComponent *Component, const QString &File, const
 
 void TChecker::checkTree(const QString &TreeName, bool ProjectTree)
 {
-    TTreeNodes nodes;
-    OwnNodeData(&nodes);
+    TKivOwningTreeNodes nodes;
     // The boxes shown up to the end of each node's component, in the order of the nodes.
     QList<qsizetype> ends;
     try {

@@ -257,7 +257,8 @@ void TKivLibraries::Notification(TComponent *AComponent, TOperation Operation)
 {
     TComponent::Notification(AComponent, Operation);
     if (Operation == opRemove) {
-        FLibraries.removeAll(static_cast<TKivLibrary *>(AComponent));
+        // Compared as components: a library being destroyed is no longer one.
+        FLibraries.removeIf([AComponent](const TComponent *Library) { return Library == AComponent; });
         if (AComponent == FCurrent)
             FCurrent = nullptr;
     }

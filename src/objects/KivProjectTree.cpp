@@ -104,6 +104,16 @@ void OwnNodeData(TTreeNodes *Nodes)
     };
 }
 
+TKivOwningTreeNodes::TKivOwningTreeNodes(QObject *AOwner) : TTreeNodes(AOwner)
+{
+    OwnNodeData(this);
+}
+
+TKivOwningTreeNodes::~TKivOwningTreeNodes()
+{
+    Clear();
+}
+
 namespace {
 
 // Walks the nodes of a tree file depth first, without recursion. For each node Visit gets the

@@ -7,6 +7,7 @@
 // 32-bit size and that many bytes: version header and component stream; a size of 0 or less means
 // no component) and its children as a node list.
 #include "vcl/Classes.h"
+#include "vcl/ComCtrls.h"
 
 #include <QByteArray>
 #include <QList>
@@ -14,15 +15,21 @@
 #include <QString>
 #include <functional>
 
-class TTreeNodes;
-class TTreeNode;
-
 // Decides whether a node read from a tree file gets a node of its own: (caption, component).
 // When it answers false the component is freed and the node's children go to its parent.
 using TKivTreeFilter = std::function<bool(const QString &Caption, TComponent *Component)>;
 
-// Makes every node of Nodes own the object in its data (deleting a node frees it).
+// Makes every node of Nodes own the object in its data (deleting a node frees it). A tree
+// going away frees its nodes without deleting them one by one: clear it first.
 void OwnNodeData(TTreeNodes *Nodes);
+
+// Nodes that own the objects in their data and free them when the tree goes away.
+class TKivOwningTreeNodes : public TTreeNodes
+{
+public:
+    explicit TKivOwningTreeNodes(QObject *AOwner = nullptr);
+    ~TKivOwningTreeNodes() override;
+};
 
 // Reads a tree file already in memory into Nodes below Parent (top level when null). Raises
 // EReadError when the file's structure is broken; the nodes read before stay.

@@ -208,7 +208,7 @@ void TStrings::SetDelimitedText(const QString &Value)
     const qsizetype nul = Value.indexOf(QChar(0));
     const qsizetype n = nul < 0 ? Value.size() : nul;
     auto skipBlanks = [&] {
-        while (p < n && Value.at(p).unicode() > 0 && Value.at(p).unicode() <= ' ')
+        while (p < n && Value.at(p).unicode() <= ' ')
             ++p;
     };
     skipBlanks();

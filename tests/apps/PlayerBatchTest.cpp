@@ -358,7 +358,7 @@ TEST_F(PlayerBatchTest, AnimationsMoveShowAndHideControlsWhileNarrationPlays)
     QFile clip(FDir.path() + "/satz.wav");
     ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
     // 8 kHz mono 16 bit, 200 ms of silence.
-    QByteArray wave("RIFF\x00\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x80\x3e\x00\x00\x02\x00\x10\x00data",
+    QByteArray wave("RIFF\x00\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x80\x3e\x00\x00\x02\x00\x10\x00" "data",
                     40);
     const quint32 dataBytes = 3200;
     wave.append(reinterpret_cast<const char *>(&dataBytes), 4); // little-endian machine

@@ -48,8 +48,7 @@ QByteArray PlainFile(const QString &Path)
 QStringList LoadedTree(const QByteArray &TreeFile)
 {
     TDialogRecorder recorder;
-    TTreeNodes nodes;
-    OwnNodeData(&nodes);
+    TKivOwningTreeNodes nodes;
     QStringList out;
     try {
         LoadTreeFromBytes(TreeFile, &nodes);

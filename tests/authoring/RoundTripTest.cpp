@@ -215,7 +215,7 @@ protected:
         write(QStringLiteral("orig/Extra.tpl"),
               library(3000, "#8364' Extra'", {{"", {item("TKivLibControl", "Feld", 7, "TTestThing", "tlcControl", headed(holder))}}}));
 
-        write(QStringLiteral("orig/bilder/logo.png"), QByteArray("\x89PNG\r\n\x1a\n\0\0binary", 18));
+        write(QStringLiteral("orig/bilder/logo.png"), QByteArray("\x89PNG\r\n\x1a\n\0\0binary", 16));
         write(QStringLiteral("orig/sounds/klick.wav"), packed(QByteArray(5000, 'w')));
         write(QStringLiteral("orig/kaputt.tup"), "not a tree");
     }

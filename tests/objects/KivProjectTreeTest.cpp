@@ -65,8 +65,7 @@ TEST(LoadTree, NestedNodesEmptyBlocksAndCaptions)
     node(b, "Unterseite", QByteArray(), 0);          // an empty block: no component
     node(b, "Gr\xfc\xdf" "e", pageStream("TTestPage", "P2", "P2"), 0); // Windows-1252 caption; no header
     node(b, "Zweite Wurzel", Bytes().versionHeader(), 0); // a block that holds no stream
-    TTreeNodes nodes;
-    OwnNodeData(&nodes);
+    TKivOwningTreeNodes nodes;
     TDialogRecorder recorder;
     LoadTreeFromBytes(b, &nodes);
 
@@ -82,8 +81,7 @@ TEST(LoadTree, NestedNodesEmptyBlocksAndCaptions)
     EXPECT_EQ(root->Node(), nodes.Item(0));
 
     // From a file: the same nodes, and the same box.
-    TTreeNodes fromFile;
-    OwnNodeData(&fromFile);
+    TKivOwningTreeNodes fromFile;
     loadFromFile(b, &fromFile);
     EXPECT_EQ(listing(fromFile), listing(nodes));
     EXPECT_EQ(recorder.Boxes().size(), 2);
@@ -96,8 +94,7 @@ TEST(LoadTree, NestedNodesEmptyBlocksAndCaptions)
 
 TEST(LoadTree, EmptyTreeAndLoadingBelowAParent)
 {
-    TTreeNodes nodes;
-    OwnNodeData(&nodes);
+    TKivOwningTreeNodes nodes;
     LoadTreeFromBytes(Bytes().i32(0), &nodes);
     EXPECT_EQ(nodes.Count(), 0);
 
@@ -117,8 +114,7 @@ TEST(LoadTree, FilteredNodesGiveTheirChildrenToTheParent)
     node(b, "Weg", pageBlock("W"), 2);
     node(b, "Kind1", pageBlock("K1"), 0);
     node(b, "Kind2", pageBlock("K2"), 0);
-    TTreeNodes nodes;
-    OwnNodeData(&nodes);
+    TKivOwningTreeNodes nodes;
     QStringList seen;
     LoadTreeFromBytes(b, &nodes, nullptr, [&seen](const QString &caption, TComponent *component) {
         seen << caption + u'=' + (component ? component->Name() : QString());
@@ -153,14 +149,12 @@ TEST(LoadTree, BrokenCountsAndSizesEndWithAnError)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        TTreeNodes nodes;
-        OwnNodeData(&nodes);
+        TKivOwningTreeNodes nodes;
         TDialogRecorder recorder;
         EXPECT_THROW(LoadTreeFromBytes(c.data, &nodes), EReadError);
         EXPECT_EQ(nodes.UpdateCount(), 0);
         EXPECT_THROW(ReadTreeFile(c.data), EReadError);
-        TTreeNodes fromFile;
-        OwnNodeData(&fromFile);
+        TKivOwningTreeNodes fromFile;
         EXPECT_THROW(loadFromFile(c.data, &fromFile), EReadError);
         EXPECT_EQ(fromFile.Count(), nodes.Count());
     }

@@ -337,7 +337,7 @@ TEST_F(ScriptTest, ConstantsClassesAndTheExtraProperties)
         {"var o = {}; o.Page = 3; o.Self = 4; return o.Page + o.Self", 7}, // plain objects keep their own
         {"return Titel.LibName", QString()},
         // An exercise entry made by a script has no snapshot of any control yet.
-        {"var e = TKivExpertPageInfo.Create(); return e.ResponseStateOf(Weiter) === null && e.Points === 0", true},
+        {"var e = TKivExpertPageInfo.Create(); var r = e.ResponseStateOf(Weiter) === null && e.Points === 0; e.Free(); return r", true},
         // Colours and cursors are numbers to scripts, both ways.
         {"Titel.Color = 255; return Titel.Color + 1", 256},
         {"return Titel.Color == 255 && String(Titel.Color) === '255'", true},
