@@ -19,6 +19,16 @@ function(kiv_rescan_for_moc target)
   endif()
 endfunction()
 
+# kiv_precompile(TARGET [header ...]): the Qt and standard headers nearly every unit includes,
+# plus the given ones, parsed once per target instead of once per unit; a fresh build spends
+# most of its time in them. KIV_PCH=OFF builds without, which also shows a unit that forgot
+# one of its own includes.
+function(kiv_precompile target)
+  if(KIV_PCH)
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/CommonHeaders.h ${ARGN})
+  endif()
+endfunction()
+
 # kiv_add_layer(NAME DEPS ... [EXCLUDE unit ...]): one static library per source folder, built
 # from every .cpp/.h in that folder (new units need no edit here) except the EXCLUDEd units.
 function(kiv_add_layer name)
@@ -33,6 +43,7 @@ function(kiv_add_layer name)
     set(sources ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp)
   endif()
   add_library(kiv_${name} STATIC ${sources})
+  kiv_precompile(kiv_${name})
   kiv_rescan_for_moc(kiv_${name} ${sources})
   # Each layer sees its own folder and, through its DEPS, those of the layers below it, by
   # way of a folder holding one link per layer: an include of a higher layer is not found.
@@ -64,6 +75,7 @@ function(kiv_add_tests name)
     return()
   endif()
   add_executable(test_${name} ${sources})
+  kiv_precompile(test_${name} <gtest/gtest.h>)
   kiv_rescan_for_moc(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE kiv_testsupport ${ARG_DEPS})
   target_compile_definitions(test_${name} PRIVATE
