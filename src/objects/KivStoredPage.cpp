@@ -3,13 +3,13 @@
 #include "projectfiles/KivStream.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Controls.h"
+#include "vcl/TypInfo.h"
 
 #include <QHash>
-#include <QMetaEnum>
-#include <QMetaProperty>
 #include <QtEndian>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -38,21 +38,15 @@ const TKivPageIdentity &defaultIdentity(TComponentClass Class)
     return *it;
 }
 
-// An enumeration value as the reader takes it: an identifier of the property's enumeration or
-// a number. Nothing when the reader would refuse it.
-std::optional<int> enumValue(const QMetaObject *Class, const char *Property, const QVariant &Stored)
+// The value the reader gives the enumeration property Property of Class for the identifier
+// Stored (through the framework's own look-up); nothing where the reader would refuse it.
+std::optional<int> enumValue(const QMetaObject *Class, QStringView Property, const QVariant &Stored)
 {
-    if (Stored.typeId() == QMetaType::LongLong)
-        return int(Stored.toLongLong());
-    const int index = Class->indexOfProperty(Property);
-    if (index < 0)
+    const TPropInfo *info = GetPropInfo(Class, Property);
+    if (!info || info->Kind != tkEnumeration || Stored.typeId() != QMetaType::QString)
         return std::nullopt;
-    const QMetaEnum enumeration = Class->property(index).enumerator();
-    if (!enumeration.isValid())
-        return std::nullopt;
-    bool ok = false;
-    const int value = enumeration.keyToValue(Stored.toString().toLatin1().constData(), &ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
+    const qint64 value = GetEnumValue(info, Stored.toString());
+    return value < 0 ? std::nullopt : std::optional<int>(int(value));
 }
 
 } // namespace
@@ -102,24 +96,21 @@ TKivStoredPage *TKivStoredPage::FromBlock(const QByteArray &Block)
     identity.ID = int(id.toLongLong());
     if (const QVariant key = outline.Values.value(keyNameProperty); key.isValid())
         identity.KeyName = key.toString();
-    if (const QVariant type = outline.Values.value(pageTypeProperty); type.isValid()) {
-        const std::optional<int> value = enumValue(outline.Class, "PageType", type);
-        if (!value)
-            return nullptr;
-        identity.PageType = *value;
-    }
-    if (const QVariant mode = outline.Values.value(playModeProperty); mode.isValid()) {
-        const std::optional<int> value = enumValue(outline.Class, "PlayMode", mode);
-        if (!value)
-            return nullptr;
-        identity.PlayMode = TKivPlayMode(*value);
-    }
-    if (const QVariant mode = outline.Values.value(visibleModeProperty); mode.isValid()) {
-        const std::optional<int> value = enumValue(&TKivObject::staticMetaObject, "VisibleMode", mode);
-        if (!value)
-            return nullptr;
-        identity.VisibleMode = TKivVisibleMode(*value);
-    }
+    // An enumeration that is stored takes its value; one the reader would refuse leaves the page
+    // to be read now.
+    auto storedEnum = [&outline](const QString &Name, const QMetaObject *Class, QStringView Property, auto &Target) {
+        const QVariant stored = outline.Values.value(Name);
+        if (!stored.isValid())
+            return true;
+        const std::optional<int> value = enumValue(Class, Property, stored);
+        if (value)
+            Target = std::remove_reference_t<decltype(Target)>(*value);
+        return value.has_value();
+    };
+    if (!storedEnum(pageTypeProperty, outline.Class, u"PageType", identity.PageType)
+        || !storedEnum(playModeProperty, outline.Class, u"PlayMode", identity.PlayMode)
+        || !storedEnum(visibleModeProperty, &TKivObject::staticMetaObject, u"VisibleMode", identity.VisibleMode))
+        return nullptr;
     return new TKivStoredPage(Block, outline.Class, identity);
 }
 

@@ -281,12 +281,6 @@ TKivPageType pageTypeOf(const TTreeNode *Node)
     return PageIdentityOfNode(Node, identity) ? TKivPageType(identity.PageType) : ptPage;
 }
 
-bool hasPage(const TTreeNode *Node)
-{
-    TKivPageIdentity identity;
-    return PageIdentityOfNode(Node, identity);
-}
-
 // The index of Node, whose page is of type OwnType (see AICCIndexOfNode).
 QString aiccIndex(const TTreeNode *Node, TKivPageType OwnType)
 {
@@ -295,7 +289,7 @@ QString aiccIndex(const TTreeNode *Node, TKivPageType OwnType)
         const int level = Node->Level();
         TTreeNode *block = nullptr;
         for (TTreeNode *n = Node->GetPrev(); n; n = n->GetPrev()) {
-            if (n->Level() < level && hasPage(n) && pageTypeOf(n) == ptBlock) {
+            if (n->Level() < level && pageTypeOf(n) == ptBlock) {
                 block = n;
                 break;
             }
