@@ -27,11 +27,6 @@ const QString PackListName = QStringLiteral("pack.list");
 const QByteArray GlossaryFileHeader("KIVGLOS\x03\x00\x00\x00", 11);
 const QByteArray DocumentFileHeader("topdoc\x01\x00\x00\x00", 10);
 
-bool hasSuffix(const QString &Name, const char *Suffix)
-{
-    return Name.endsWith(QLatin1String(Suffix), Qt::CaseInsensitive);
-}
-
 // One file the build writes.
 struct TOutput
 {
@@ -137,7 +132,7 @@ bool TBuilder::readComponent(const QString &Index, int Line, const QString &Name
 {
     if (!readNamed(Index, Line, Name, RelName, Data))
         return false;
-    if (hasSuffix(RelName, ".bin"))
+    if (HasSuffix(RelName, ".bin"))
         return true;
     const QString folder = QFileInfo(Name).path();
     QString problem;
@@ -163,7 +158,7 @@ bool TBuilder::convertNodes(const QString &Index, const QList<TTreeIndexNode> &I
             QByteArray data;
             if (readComponent(Index, node.Line, node.File, rel, data)) {
                 try {
-                    out.Component = NodeComponentFromFile(data, hasSuffix(rel, ".bin"), node.Version);
+                    out.Component = NodeComponentFromFile(data, HasSuffix(rel, ".bin"), node.Version);
                 } catch (const Exception &e) {
                     conversionError(rel, e);
                     ok = false;
@@ -202,7 +197,7 @@ void TBuilder::buildLibrary(const QString &RelName)
     QByteArray data;
     if (readComponent(RelName, index.LibraryLine, index.LibraryFile, rel, data)) {
         try {
-            library.Library = LibraryComponentFromFile(data, hasSuffix(rel, ".bin"));
+            library.Library = LibraryComponentFromFile(data, HasSuffix(rel, ".bin"));
         } catch (const Exception &e) {
             conversionError(rel, e);
             ok = false;
@@ -216,7 +211,7 @@ void TBuilder::buildLibrary(const QString &RelName)
             continue;
         }
         try {
-            library.Items.append({item.Folder, ItemFromFile(data, hasSuffix(rel, ".bin"), item.Version)});
+            library.Items.append({item.Folder, ItemFromFile(data, HasSuffix(rel, ".bin"), item.Version)});
         } catch (const Exception &e) {
             conversionError(rel, e);
             ok = false;
@@ -312,19 +307,19 @@ bool TBuilder::Collect()
         const bool top = !rel.contains(QLatin1Char('/'));
         if (rel.startsWith(AssetsFolder + QLatin1Char('/'))) {
             addOutput(rel.mid(AssetsFolder.size() + 1), rel, ReadFileData(FRoot + QLatin1Char('/') + rel));
-        } else if (top && (hasSuffix(rel, ".tpj") || hasSuffix(rel, ".tpp"))) {
+        } else if (top && (HasSuffix(rel, ".tpj") || HasSuffix(rel, ".tpp"))) {
             addOutput(rel, rel, ReadFileData(FRoot + QLatin1Char('/') + rel));
         } else if (top && rel == PackListName) {
             readPackList(rel);
-        } else if (hasSuffix(rel, ".tree")) {
+        } else if (HasSuffix(rel, ".tree")) {
             buildTree(rel);
-        } else if (hasSuffix(rel, ".library")) {
+        } else if (HasSuffix(rel, ".library")) {
             buildLibrary(rel);
-        } else if (hasSuffix(rel, ".glossary")) {
+        } else if (HasSuffix(rel, ".glossary")) {
             buildHeadedComponent(rel, QStringLiteral(".kgl"), GlossaryFileHeader);
-        } else if (hasSuffix(rel, ".document")) {
+        } else if (HasSuffix(rel, ".document")) {
             buildHeadedComponent(rel, QStringLiteral(".tdc"), DocumentFileHeader);
-        } else if (hasSuffix(rel, ".exdb")) {
+        } else if (HasSuffix(rel, ".exdb")) {
             buildExerciseDatabase(rel);
         }
     }

@@ -22,11 +22,6 @@ namespace kiv {
 
 namespace {
 
-bool hasSuffix(const QString &Name, const char *Suffix)
-{
-    return Name.endsWith(QLatin1String(Suffix), Qt::CaseInsensitive);
-}
-
 // The files of a project: a folder on disk or the payload of an executable.
 struct TProjectInput
 {
@@ -135,7 +130,7 @@ bool TExtractor::openExecutable(const QString &Path)
         error(Path, QStringLiteral("Datei \"%1\" nicht gefunden!").arg(trailer.ProjectFile));
         return false;
     }
-    const bool haveStartOptions = std::any_of(FInput.Names.cbegin(), FInput.Names.cend(), [](const QString &n) { return hasSuffix(n, ".tpp"); });
+    const bool haveStartOptions = std::any_of(FInput.Names.cbegin(), FInput.Names.cend(), [](const QString &n) { return HasSuffix(n, ".tpp"); });
     if (!haveStartOptions) {
         // The trailer's settings as start options, so that they are not lost.
         QString text = QStringLiteral("[Startoptions]\r\nFile=%1\r\n").arg(FInput.ProjectName);
@@ -161,7 +156,7 @@ bool TExtractor::Open(const QString &ProjectFile)
         return false;
     }
     QString projectPath = info.absoluteFilePath();
-    if (hasSuffix(ProjectFile, ".tpp")) {
+    if (HasSuffix(ProjectFile, ".tpp")) {
         QFile file(projectPath);
         QByteArray text;
         if (!file.open(QIODevice::ReadOnly) || !UnpackedContent(file, text)) {
@@ -178,7 +173,7 @@ bool TExtractor::Open(const QString &ProjectFile)
         projectPath = QDir::cleanPath(QDir(info.absolutePath()).absoluteFilePath(ToLocalSeparators(named)));
         if (QFileInfo(projectPath).absolutePath() != info.absolutePath())
             warning(ProjectFile, QStringLiteral("Die Startoptionen liegen nicht im Ordner der Projektdatei und werden nicht übernommen"));
-    } else if (!hasSuffix(ProjectFile, ".tpj")) {
+    } else if (!HasSuffix(ProjectFile, ".tpj")) {
         try {
             FInput.Exe = std::make_unique<TKivExeLoader>(projectPath);
         } catch (const EKivLoadError &e) {
@@ -382,14 +377,14 @@ bool TExtractor::Run()
             }
         }
         const bool top = !rel.contains(QLatin1Char('/'));
-        if (top && (hasSuffix(rel, ".tpj") || hasSuffix(rel, ".tpp"))) {
+        if (top && (HasSuffix(rel, ".tpj") || HasSuffix(rel, ".tpp"))) {
             if (packed)
                 FPacked.append(rel);
             ok = write(rel, data) && ok;
             if (rel == FInput.ProjectName)
                 checkLibraries(data);
-        } else if (hasSuffix(rel, ".tup") && extractTree(rel, data)) {
-        } else if (hasSuffix(rel, ".tpl") && extractLibrary(rel, data)) {
+        } else if (HasSuffix(rel, ".tup") && extractTree(rel, data)) {
+        } else if (HasSuffix(rel, ".tpl") && extractLibrary(rel, data)) {
         } else {
             ok = writeAsset(rel, data, packed) && ok;
         }

@@ -27,6 +27,12 @@ using TSourceMessages = QList<TSourceMessage>;
 QString MessageLine(const TSourceMessage &Message);
 
 // The stream version of components without a version noted in the index.
+// Whether a file name ends with the given extension, in any case.
+inline bool HasSuffix(const QString &Name, const char *Suffix)
+{
+    return Name.endsWith(QLatin1String(Suffix), Qt::CaseInsensitive);
+}
+
 inline constexpr int SourceStreamVersion = 304;
 // The library format version written when an index names none.
 inline constexpr int SourceLibraryFormat = 3001;

@@ -17,9 +17,6 @@
 
 namespace {
 
-// Item chains come from files; a chain longer than this is a loop.
-constexpr int MaxChainDepth = 64;
-
 const TKivDesignFlags ControlDesignFlags = tdfShowable | tdfDeletable | tdfDesignable | tdfRunnable;
 const TKivDesignFlags PageDesignFlags = ControlDesignFlags | tdfScript;
 

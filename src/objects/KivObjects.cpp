@@ -24,9 +24,6 @@ std::function<TKivAudioMode()> &projectAudioModeSource()
     return source;
 }
 
-// Item chains and host chains come from files; a chain longer than this is a loop.
-constexpr int MaxChainDepth = 64;
-
 int randomID()
 {
     return int(QRandomGenerator::global()->bounded(2147483647u));

@@ -27,6 +27,9 @@ class TKivLibComponent;
 class TKivActionParams;
 class TTopTransObject;
 
+// Chains of library items and of hosts come from files; a chain longer than this is a loop.
+inline constexpr int MaxChainDepth = 64;
+
 namespace KivTypes {
 Q_NAMESPACE
 

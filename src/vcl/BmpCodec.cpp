@@ -19,11 +19,11 @@ constexpr int kCoreHeaderSize = 12;
 constexpr int kInfoHeaderSize = 40;
 constexpr int kV4HeaderSize = 108;
 
-const QString kInvalid = QStringLiteral("Bitmap ist ungültig");
+const QString kInvalidBitmap = QStringLiteral("Bitmap ist ungültig");
 
-QImage fail(QString *error, const char *why)
+QImage bitmapFailure(QString *error, const char *why)
 {
-    return decodeFailure(error, kInvalid + QStringLiteral(" (") + QLatin1String(why) + QLatin1Char(')'));
+    return decodeFailure(error, kInvalidBitmap + QStringLiteral(" (") + QLatin1String(why) + QLatin1Char(')'));
 }
 
 struct DibHeader
@@ -82,12 +82,12 @@ bool readDibHeader(ByteCursor &c, DibHeader &h, QString *error)
 {
     const qsizetype start = c.pos();
     if (!c.has(4)) {
-        fail(error, "Kopf fehlt");
+        bitmapFailure(error, "Kopf fehlt");
         return false;
     }
     const quint32 size = c.u32();
     if (size > quint32(c.remaining() + 4) || size < 12) {
-        fail(error, "Kopfgröße");
+        bitmapFailure(error, "Kopfgröße");
         return false;
     }
     h.headerSize = int(size);
@@ -124,23 +124,23 @@ bool readDibHeader(ByteCursor &c, DibHeader &h, QString *error)
                 h.masks[3] = f.u32();
         }
     } else {
-        fail(error, "Kopftyp");
+        bitmapFailure(error, "Kopftyp");
         return false;
     }
     if (!c.seek(start + size)) {
-        fail(error, "Kopf zu kurz");
+        bitmapFailure(error, "Kopf zu kurz");
         return false;
     }
 
     if (h.os2v2 && (h.compression == 3 || h.compression == 4)) {
-        fail(error, "OS/2-Komprimierung wird nicht unterstützt");
+        bitmapFailure(error, "OS/2-Komprimierung wird nicht unterstützt");
         return false;
     }
     const bool bitFields = !h.os2v2 && (h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS);
     if (bitFields && size == kInfoHeaderSize) {
         const int count = h.compression == BI_ALPHABITFIELDS ? 4 : 3;
         if (!c.has(4 * count)) {
-            fail(error, "Farbmasken fehlen");
+            bitmapFailure(error, "Farbmasken fehlen");
             return false;
         }
         for (int i = 0; i < count; ++i)
@@ -150,7 +150,7 @@ bool readDibHeader(ByteCursor &c, DibHeader &h, QString *error)
     switch (h.bitCount) {
     case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
     default:
-        fail(error, "Farbtiefe");
+        bitmapFailure(error, "Farbtiefe");
         return false;
     }
     const bool ok = h.compression == BI_RGB
@@ -158,15 +158,15 @@ bool readDibHeader(ByteCursor &c, DibHeader &h, QString *error)
         || (h.compression == BI_RLE4 && h.bitCount == 4)
         || (bitFields && (h.bitCount == 16 || h.bitCount == 32));
     if (!ok) {
-        fail(error, "Komprimierung");
+        bitmapFailure(error, "Komprimierung");
         return false;
     }
     if (h.topDown && (h.compression == BI_RLE8 || h.compression == BI_RLE4)) {
-        fail(error, "komprimierte Zeilen von oben nach unten");
+        bitmapFailure(error, "komprimierte Zeilen von oben nach unten");
         return false;
     }
     if (!imageSizeAcceptable(h.width, h.height)) {
-        fail(error, "Bildgröße");
+        bitmapFailure(error, "Bildgröße");
         return false;
     }
     if (bitFields && !h.masks[0] && !h.masks[1] && !h.masks[2])
@@ -233,11 +233,11 @@ QImage decodeUncompressed(const DibHeader &h, const QList<QRgb> &palette, QByteA
 {
     const qint64 stride = rowStride(h);
     if (bits.size() < (h.height - 1) * stride + rowBytesUsed(h))
-        return fail(error, "Bilddaten zu kurz");
+        return bitmapFailure(error, "Bilddaten zu kurz");
 
     QImage image(int(h.width), int(h.height), QImage::Format_ARGB32);
     if (image.isNull())
-        return fail(error, "kein Speicher");
+        return bitmapFailure(error, "kein Speicher");
     const quint32 alphaMask = fourthByteIsAlpha ? 0xFF000000u : h.masks[3];
     const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]), alpha(alphaMask);
     bool anyAlpha = false;
@@ -347,7 +347,7 @@ QImage decodeRle(const DibHeader &h, const QList<QRgb> &palette, QByteArrayView 
 
     QImage image(w, rows, QImage::Format_ARGB32);
     if (image.isNull())
-        return fail(error, "kein Speicher");
+        return bitmapFailure(error, "kein Speicher");
     for (int r = 0; r < rows; ++r) {
         QRgb *dst = reinterpret_cast<QRgb *>(image.scanLine(rows - 1 - r));
         const quint8 *src = indices.data() + size_t(r) * size_t(w);
@@ -363,7 +363,7 @@ QImage decodeBmp(QByteArrayView file, QString *error, BmpDetails *details)
 {
     ByteCursor c(file);
     if (!c.has(kFileHeaderSize) || file[0] != 'B' || file[1] != 'M')
-        return fail(error, "keine BMP-Datei");
+        return bitmapFailure(error, "keine BMP-Datei");
     c.skip(2);
     c.u32(); // file size: often wrong in real files, never trusted
     c.u32(); // reserved
@@ -382,7 +382,7 @@ QImage decodeBmp(QByteArrayView file, QString *error, BmpDetails *details)
     if (offBits == 0)
         bitsOffset = paletteEnd;
     if (bitsOffset < paletteStart || bitsOffset > file.size())
-        return fail(error, "Datenoffset");
+        return bitmapFailure(error, "Datenoffset");
 
     const QList<QRgb> palette = readPalette(c, h, qsizetype(bitsOffset));
     QByteArrayView bits = file.sliced(qsizetype(bitsOffset));
@@ -415,16 +415,16 @@ QImage decodeIconDib(QByteArrayView dib, QString *error, int *bitCount)
     if (!readDibHeader(c, h, error))
         return {};
     if (h.compression != BI_RGB && h.compression != BI_BITFIELDS)
-        return fail(error, "Symbol komprimiert");
+        return bitmapFailure(error, "Symbol komprimiert");
     // The header's height covers the colour bitmap and the mask.
     h.height /= 2;
     if (h.height <= 0)
-        return fail(error, "Bildgröße");
+        return bitmapFailure(error, "Bildgröße");
     const qsizetype paletteStart = c.pos();
     const QList<QRgb> palette = readPalette(c, h, dib.size());
     const qint64 bitsStart = paletteStart + storedPaletteEntries(h) * (h.core ? 3 : 4);
     if (bitsStart > dib.size())
-        return fail(error, "Farbtabelle zu kurz");
+        return bitmapFailure(error, "Farbtabelle zu kurz");
     const QByteArrayView bits = dib.sliced(qsizetype(bitsStart));
 
     bool usesAlpha = false;

@@ -564,7 +564,7 @@ struct TClassRegistrar
 #define KIV_REGISTER_CLASSES_CAT2(a, b) a##b
 #define KIV_REGISTER_CLASSES_CAT(a, b) KIV_REGISTER_CLASSES_CAT2(a, b)
 #define KIV_REGISTER_CLASSES(...) \
-    static const TClassRegistrar<__VA_ARGS__> KIV_REGISTER_CLASSES_CAT(kivClassRegistrar_, __LINE__);
+    static const TClassRegistrar<__VA_ARGS__> KIV_REGISTER_CLASSES_CAT(kivClassRegistrar_, __COUNTER__);
 
 // ---------------------------------------------------------------------------------------------
 // Roots that "Root.Name" references may name (forms, data modules, project roots). The reader

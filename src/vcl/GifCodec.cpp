@@ -8,7 +8,7 @@
 namespace kiv {
 namespace {
 
-const QString kInvalid = QStringLiteral("GIF-Bild ist ungültig");
+const QString kInvalidGif = QStringLiteral("GIF-Bild ist ungültig");
 
 constexpr int kMaxCodes = 4096;
 
@@ -160,7 +160,7 @@ bool decodeGif(QByteArrayView data, GifAnimation *animation, QString *error)
 {
     *animation = GifAnimation{};
     auto failWith = [&](const char *why) {
-        decodeFailure(error, kInvalid + QStringLiteral(" (") + QLatin1String(why) + QLatin1Char(')'));
+        decodeFailure(error, kInvalidGif + QStringLiteral(" (") + QLatin1String(why) + QLatin1Char(')'));
         return false;
     };
     if (!looksLikeGif(data))

@@ -19,14 +19,14 @@ using kivtest::writeAll;
 
 namespace {
 
-struct ProgramRun {
+struct WatchedRun {
     bool ended = false;  // on its own, within the time limit
     bool crashed = false;
     int exitCode = -1;
     QString output;      // standard output and error
 };
 
-ProgramRun runProgram(const QString &program, const QStringList &args, const QString &folder)
+WatchedRun runWatched(const QString &program, const QStringList &args, const QString &folder)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -36,7 +36,7 @@ ProgramRun runProgram(const QString &program, const QStringList &args, const QSt
     p.setWorkingDirectory(folder);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
-    ProgramRun run;
+    WatchedRun run;
     run.ended = p.waitForFinished(30000);
     if (!run.ended) {
         p.kill();
@@ -84,9 +84,9 @@ TEST(DamagedFileReaders, FailWithTheFileNamed)
     const QString tool = QStringLiteral(KIVTOOL_EXE);
     const QString page = QStringLiteral(KIV_DEMO_SOURCES "/Demo.pages/Knoepfe.txt");
     const QString block = dir.filePath(QStringLiteral("page.kiv"));
-    ASSERT_EQ(runProgram(tool, {"text2bin", page, block, "--block"}, dir.path()).exitCode, 0);
+    ASSERT_EQ(runWatched(tool, {"text2bin", page, block, "--block"}, dir.path()).exitCode, 0);
     const QString packedTree = dir.filePath(QStringLiteral("packed.tup"));
-    ASSERT_EQ(runProgram(tool, {"pack", demo.filePath("Demo.tup"), packedTree}, dir.path()).exitCode, 0);
+    ASSERT_EQ(runWatched(tool, {"pack", demo.filePath("Demo.tup"), packedTree}, dir.path()).exitCode, 0);
     const QString exerciseDb = dir.filePath(QStringLiteral("Uebungen.mdb"));
     ASSERT_TRUE(kivtest::jet::SaveJet4(exerciseDb, kivtest::jet::ExerciseTables()));
 
@@ -112,7 +112,7 @@ TEST(DamagedFileReaders, FailWithTheFileNamed)
         int variant = 0;
         for (const QByteArray &damaged : damagedCopies(original)) {
             ASSERT_TRUE(writeAll(dir.filePath(damagedName), damaged));
-            const ProgramRun run = runProgram(tool, reader.command + QStringList{damagedName} + reader.after, dir.path());
+            const WatchedRun run = runWatched(tool, reader.command + QStringList{damagedName} + reader.after, dir.path());
             const QString what = QStringLiteral("%1 %2 variant %3").arg(reader.command.join(' '), damagedName).arg(variant);
             EXPECT_TRUE(run.ended && !run.crashed) << qPrintable(what) << "\n" << qPrintable(run.output);
             if (variant < CutCopies) {
@@ -145,7 +145,7 @@ TEST_P(DamagedFilesTest, EveryRunEndsAndAFailureNamesTheFile)
 
     // The same file compressed, as projects are usually delivered.
     const QString packedName = dir.filePath(QStringLiteral("packed.bin"));
-    const ProgramRun pack = runProgram(QStringLiteral(KIVTOOL_EXE), {"pack", target, packedName}, dir.path());
+    const WatchedRun pack = runWatched(QStringLiteral(KIVTOOL_EXE), {"pack", target, packedName}, dir.path());
     ASSERT_EQ(pack.exitCode, 0) << qPrintable(pack.output);
     const QByteArray packed = readAll(packedName);
 
@@ -157,13 +157,13 @@ TEST_P(DamagedFilesTest, EveryRunEndsAndAFailureNamesTheFile)
             const QString what = QStringLiteral("%1 %2 variant %3")
                                      .arg(damagedName, &original == &plain ? "plain" : "packed")
                                      .arg(variant++);
-            const ProgramRun check = runProgram(QStringLiteral(KIVTOOL_EXE), {"check", "Demo.tpj"}, dir.path());
+            const WatchedRun check = runWatched(QStringLiteral(KIVTOOL_EXE), {"check", "Demo.tpj"}, dir.path());
             EXPECT_TRUE(check.ended && !check.crashed) << qPrintable(what);
             if (check.exitCode != 0) {
                 EXPECT_TRUE(check.output.contains(damagedName)) << qPrintable(what) << "\n" << qPrintable(check.output);
             }
 
-            const ProgramRun play = runProgram(QStringLiteral(KIVPLAYER_EXE), {"Demo.tpj", "/preview:0", "Batch.ini"}, dir.path());
+            const WatchedRun play = runWatched(QStringLiteral(KIVPLAYER_EXE), {"Demo.tpj", "/preview:0", "Batch.ini"}, dir.path());
             EXPECT_TRUE(play.ended && !play.crashed) << qPrintable(what) << "\n" << qPrintable(play.output);
         }
     }

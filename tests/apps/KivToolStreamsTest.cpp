@@ -8,13 +8,13 @@
 
 namespace {
 
-struct ToolRun {
+struct ByteRun {
     int exitCode;
     QByteArray out;
     QString err;
 };
 
-ToolRun run(const QString &program, const QStringList &args)
+ByteRun runForBytes(const QString &program, const QStringList &args)
 {
     QProcess p;
     p.start(program, args);
@@ -22,9 +22,9 @@ ToolRun run(const QString &program, const QStringList &args)
     return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
 }
 
-ToolRun kivtool(const QStringList &args)
+ByteRun kivtoolForBytes(const QStringList &args)
 {
-    return run(QStringLiteral(KIVTOOL_EXE), args);
+    return runForBytes(QStringLiteral(KIVTOOL_EXE), args);
 }
 
 #ifdef KIV_FPC_OBJECTCONV
@@ -44,21 +44,21 @@ TEST(KivToolStreams, Text2BinAndBin2TextAgreeWithFreePascal)
     const QString fpcBin = dir.filePath(QStringLiteral("fpc.bin")), ourBin = dir.filePath(QStringLiteral("our.bin"));
     const QString fpcText = dir.filePath(QStringLiteral("fpc.txt")), ourText = dir.filePath(QStringLiteral("our.txt"));
     const QString fpc = QString::fromLocal8Bit(fpcConverter);
-    ASSERT_EQ(run(fpc, {QStringLiteral("t2b"), fixture, fpcBin}).exitCode, 0);
+    ASSERT_EQ(runForBytes(fpc, {QStringLiteral("t2b"), fixture, fpcBin}).exitCode, 0);
 
     // bin2text of FPC's bytes: FPC turns our text back into the same bytes.
-    const ToolRun text = kivtool({QStringLiteral("bin2text"), fpcBin});
+    const ByteRun text = kivtoolForBytes({QStringLiteral("bin2text"), fpcBin});
     ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
     kivtest::writeAll(ourText, text.out);
     const QString back = dir.filePath(QStringLiteral("back.bin"));
-    ASSERT_EQ(run(fpc, {QStringLiteral("t2b"), ourText, back}).exitCode, 0);
+    ASSERT_EQ(runForBytes(fpc, {QStringLiteral("t2b"), ourText, back}).exitCode, 0);
     EXPECT_EQ(kivtest::readAll(back), kivtest::readAll(fpcBin));
 
     // text2bin of the fixture: FPC reads our bytes as the same text as its own.
-    ASSERT_EQ(kivtool({QStringLiteral("text2bin"), fixture, ourBin}).exitCode, 0);
+    ASSERT_EQ(kivtoolForBytes({QStringLiteral("text2bin"), fixture, ourBin}).exitCode, 0);
     const QString ourBinAsText = dir.filePath(QStringLiteral("ours-by-fpc.txt"));
-    ASSERT_EQ(run(fpc, {QStringLiteral("b2t"), ourBin, ourBinAsText}).exitCode, 0);
-    ASSERT_EQ(run(fpc, {QStringLiteral("b2t"), fpcBin, fpcText}).exitCode, 0);
+    ASSERT_EQ(runForBytes(fpc, {QStringLiteral("b2t"), ourBin, ourBinAsText}).exitCode, 0);
+    ASSERT_EQ(runForBytes(fpc, {QStringLiteral("b2t"), fpcBin, fpcText}).exitCode, 0);
     EXPECT_EQ(kivtest::readAll(ourBinAsText).toStdString(), kivtest::readAll(fpcText).toStdString());
 }
 
@@ -67,19 +67,19 @@ TEST(KivToolStreams, BlocksCarryTheHeaderAndAreDetectedByTheirBytes)
     QTemporaryDir dir;
     const QString in = dir.filePath(QStringLiteral("in.txt")), out = dir.filePath(QStringLiteral("out.blk"));
     kivtest::writeAll(in, "object C: TCarrier\n  Tag = 5\nend\n");
-    ASSERT_EQ(kivtool({QStringLiteral("text2bin"), in, out, QStringLiteral("--block")}).exitCode, 0);
+    ASSERT_EQ(kivtoolForBytes({QStringLiteral("text2bin"), in, out, QStringLiteral("--block")}).exitCode, 0);
     const QByteArray block = kivtest::readAll(out);
     EXPECT_EQ(block.mid(4, 4), QByteArray("KIV3"));
     EXPECT_EQ(quint8(block.at(0)) + 4, block.size());
     EXPECT_EQ(block.mid(8, 5).toHex().toStdString(), "0600033001"); // '' and 304
-    const ToolRun text = kivtool({QStringLiteral("bin2text"), out});
+    const ByteRun text = kivtoolForBytes({QStringLiteral("bin2text"), out});
     EXPECT_EQ(text.exitCode, 0);
     EXPECT_EQ(text.out.toStdString(), "object C: TCarrier\n  Tag = 5\nend\n");
 
-    const ToolRun bad = kivtool({QStringLiteral("text2bin"), dir.filePath(QStringLiteral("missing.txt")), out});
+    const ByteRun bad = kivtoolForBytes({QStringLiteral("text2bin"), dir.filePath(QStringLiteral("missing.txt")), out});
     EXPECT_EQ(bad.exitCode, 1);
     kivtest::writeAll(in, "object C: TCarrier\n  Tag = \nend\n");
-    const ToolRun syntax = kivtool({QStringLiteral("text2bin"), in, out});
+    const ByteRun syntax = kivtoolForBytes({QStringLiteral("text2bin"), in, out});
     EXPECT_EQ(syntax.exitCode, 1);
     EXPECT_TRUE(syntax.err.contains(QLatin1String("erwartet in Zeile"))) << syntax.err.toStdString();
 }
@@ -94,8 +94,8 @@ TEST(KivToolStreams, LoadPrintsTheComponentsAndEachWarning)
                           "  object R: TCarrier\n  end\n"
                           "  object X: TNoSuchClass\n    object Y: TCarrier\n    end\n  end\n"
                           "end\n");
-    ASSERT_EQ(kivtool({QStringLiteral("text2bin"), in, blk, QStringLiteral("--block")}).exitCode, 0);
-    const ToolRun loaded = kivtool({QStringLiteral("load"), blk});
+    ASSERT_EQ(kivtoolForBytes({QStringLiteral("text2bin"), in, blk, QStringLiteral("--block")}).exitCode, 0);
+    const ByteRun loaded = kivtoolForBytes({QStringLiteral("load"), blk});
     EXPECT_EQ(loaded.exitCode, 0);
     EXPECT_EQ(loaded.out.toStdString(), "object Holder: TCarrier\n  Tag = 1\n  object R: TCarrier\n  end\nend\n");
     EXPECT_TRUE(loaded.err.contains(QStringLiteral(
@@ -107,7 +107,7 @@ TEST(KivToolStreams, LoadPrintsTheComponentsAndEachWarning)
     QByteArray broken = kivtest::readAll(blk);
     broken.chop(10);
     kivtest::writeAll(blk, broken);
-    const ToolRun failed = kivtool({QStringLiteral("load"), blk});
+    const ByteRun failed = kivtoolForBytes({QStringLiteral("load"), blk});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_TRUE(failed.out.isEmpty());
 }
@@ -136,15 +136,15 @@ TEST(KivToolStreams, StyleDrawerWithEveryItemClassRoundTrips)
     const QString back = dir.filePath(QStringLiteral("back.bin"));
     ASSERT_TRUE(kivtest::writeAll(bin, stream));
 
-    const ToolRun shown = kivtool({QStringLiteral("bin2text"), bin});
+    const ByteRun shown = kivtoolForBytes({QStringLiteral("bin2text"), bin});
     ASSERT_EQ(shown.exitCode, 0) << qPrintable(shown.err);
     EXPECT_TRUE(shown.out.contains("StyleDrawer.Data = {")) << shown.out.toStdString();
     ASSERT_TRUE(kivtest::writeAll(text, shown.out));
-    ASSERT_EQ(kivtool({QStringLiteral("text2bin"), text, back}).exitCode, 0);
+    ASSERT_EQ(kivtoolForBytes({QStringLiteral("text2bin"), text, back}).exitCode, 0);
     EXPECT_EQ(kivtest::readAll(back), stream);
 
     // The player reads every item and property without a warning, and writes the drawer again.
-    const ToolRun loaded = kivtool({QStringLiteral("load"), bin});
+    const ByteRun loaded = kivtoolForBytes({QStringLiteral("load"), bin});
     EXPECT_EQ(loaded.exitCode, 0);
     EXPECT_TRUE(loaded.err.isEmpty()) << qPrintable(loaded.err);
     EXPECT_TRUE(loaded.out.contains("StyleDrawer.Data = {")) << loaded.out.toStdString();
@@ -152,6 +152,6 @@ TEST(KivToolStreams, StyleDrawerWithEveryItemClassRoundTrips)
     if (!QFileInfo(QString::fromLocal8Bit(fpcConverter)).isExecutable())
         GTEST_SKIP() << "fpc not installed";
     const QString fpcBin = dir.filePath(QStringLiteral("fpc.bin"));
-    ASSERT_EQ(run(QString::fromLocal8Bit(fpcConverter), {QStringLiteral("t2b"), text, fpcBin}).exitCode, 0);
+    ASSERT_EQ(runForBytes(QString::fromLocal8Bit(fpcConverter), {QStringLiteral("t2b"), text, fpcBin}).exitCode, 0);
     EXPECT_EQ(kivtest::readAll(fpcBin), stream);
 }

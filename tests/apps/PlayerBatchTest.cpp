@@ -410,12 +410,6 @@ Node learnerProject()
     return root;
 }
 
-QString readText(const QString &fileName)
-{
-    QFile f(fileName);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
 } // namespace
 
 TEST_F(PlayerBatchTest, ALearnerClicksTypesAndChangesPages)

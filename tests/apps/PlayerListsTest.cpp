@@ -2,6 +2,7 @@
 // a learner would use them: the lists report their selection, the gauge follows the selection
 // of a list on the next idle tick, and a click in the table of contents goes to the page. kivtool
 // check knows every class of the project.
+#include "support/TestSupport.h"
 #include "support/ProgramRun.h"
 #include "support/ProjectFiles.h"
 
@@ -52,12 +53,6 @@ Node listsProject()
     contents.add(node(page("Page3", "Kapitel B")));
     root.add(contents);
     return root;
-}
-
-QString readText(const QString &FileName)
-{
-    QFile f(FileName);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 bool isBlue(const QImage &Image, int X, int Y)

@@ -1,6 +1,7 @@
 // Formatted texts in a project written here, played by the player in its batch run: bold runs,
 // key caps and links show, a text with AutoSize takes its height, values are put in, and a click
 // on a link goes to the page it names. kivtool check finds nothing wrong with the project.
+#include "support/TestSupport.h"
 #include "support/ProgramRun.h"
 #include "support/ProjectFiles.h"
 
@@ -29,12 +30,6 @@ Node textProject()
                                .set("FormatText.Text", QByteArray("Seite {=PAGECAPTION}")))));
     root.add(node(page("Page2", "Ziel")));
     return root;
-}
-
-QString readText(const QString &FileName)
-{
-    QFile f(FileName);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 int countPixels(const QImage &Image, const QRect &Area, QRgb Colour)

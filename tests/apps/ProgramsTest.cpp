@@ -3,12 +3,12 @@
 
 namespace {
 
-struct ProgramRun {
+struct PlainRun {
     int exitCode;
     QString out;
 };
 
-ProgramRun runProgram(const QString &program, const QStringList &args,
+PlainRun runPlain(const QString &program, const QStringList &args,
                       const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
@@ -22,14 +22,14 @@ ProgramRun runProgram(const QString &program, const QStringList &args,
 
 TEST(Programs, VersionAndHelp)
 {
-    EXPECT_TRUE(runProgram(QStringLiteral(KIVPLAYER_EXE), {QStringLiteral("--version")}).out.startsWith(QLatin1String("kivplayer ")));
-    EXPECT_TRUE(runProgram(QStringLiteral(KIVTOOL_EXE), {QStringLiteral("--version")}).out.startsWith(QLatin1String("kivtool ")));
-    const ProgramRun helpRun = runProgram(QStringLiteral(KIVTOOL_EXE), {QStringLiteral("--help")});
+    EXPECT_TRUE(runPlain(QStringLiteral(KIVPLAYER_EXE), {QStringLiteral("--version")}).out.startsWith(QLatin1String("kivplayer ")));
+    EXPECT_TRUE(runPlain(QStringLiteral(KIVTOOL_EXE), {QStringLiteral("--version")}).out.startsWith(QLatin1String("kivtool ")));
+    const PlainRun helpRun = runPlain(QStringLiteral(KIVTOOL_EXE), {QStringLiteral("--help")});
     EXPECT_EQ(helpRun.exitCode, 0);
     EXPECT_TRUE(helpRun.out.contains(QLatin1String("usage: kivtool")));
-    EXPECT_EQ(runProgram(QStringLiteral(KIVTOOL_EXE), {QStringLiteral("no-such-command")}).exitCode, 2);
+    EXPECT_EQ(runPlain(QStringLiteral(KIVTOOL_EXE), {QStringLiteral("no-such-command")}).exitCode, 2);
     // A missing command is an error: the usage goes to the error output.
-    const ProgramRun bare = runProgram(QStringLiteral(KIVTOOL_EXE), {});
+    const PlainRun bare = runPlain(QStringLiteral(KIVTOOL_EXE), {});
     EXPECT_EQ(bare.exitCode, 2);
     EXPECT_TRUE(bare.out.isEmpty()) << qPrintable(bare.out);
 }
@@ -41,10 +41,10 @@ TEST(Programs, PlayerAnswersHelpAndVersionWithoutADisplay)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         env.remove(QString::fromLatin1(name));
-    const ProgramRun help = runProgram(QStringLiteral(KIVPLAYER_EXE), {QStringLiteral("--help")}, env);
+    const PlainRun help = runPlain(QStringLiteral(KIVPLAYER_EXE), {QStringLiteral("--help")}, env);
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith(QLatin1String("usage: kivplayer"))) << qPrintable(help.out);
-    const ProgramRun version = runProgram(QStringLiteral(KIVPLAYER_EXE), {QStringLiteral("--version")}, env);
+    const PlainRun version = runPlain(QStringLiteral(KIVPLAYER_EXE), {QStringLiteral("--version")}, env);
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.startsWith(QLatin1String("kivplayer ")));
 }

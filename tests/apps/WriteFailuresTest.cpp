@@ -18,7 +18,7 @@
 
 namespace {
 
-struct ToolRun {
+struct LimitedRun {
     int exitCode = -1;
     QString out, err;
 };
@@ -28,7 +28,7 @@ struct RunOptions {
     QString standardOutput;   // a file standard output goes to; empty: read here
 };
 
-ToolRun runProgram(const QString &program, const QStringList &args, const RunOptions &options = {})
+LimitedRun runLimited(const QString &program, const QStringList &args, const RunOptions &options = {})
 {
     QProcess p;
     if (!options.standardOutput.isEmpty())
@@ -54,9 +54,9 @@ ToolRun runProgram(const QString &program, const QStringList &args, const RunOpt
             QString::fromUtf8(p.readAllStandardError())};
 }
 
-ToolRun kivtool(const QStringList &args, const RunOptions &options = {})
+LimitedRun kivtoolLimited(const QStringList &args, const RunOptions &options = {})
 {
-    return runProgram(QStringLiteral(KIVTOOL_EXE), args, options);
+    return runLimited(QStringLiteral(KIVTOOL_EXE), args, options);
 }
 
 // Every file below Folder with its bytes, hidden ones included.
@@ -94,7 +94,7 @@ QString writeForm(const QTemporaryDir &Dir)
 {
     const QString text = Dir.filePath(QStringLiteral("form.txt"));
     kivtest::writeAll(text, "object Form1: TForm\n  Left = 10\nend\n");
-    kivtool({QStringLiteral("text2bin"), text, Dir.filePath(QStringLiteral("form.bin"))});
+    kivtoolLimited({QStringLiteral("text2bin"), text, Dir.filePath(QStringLiteral("form.bin"))});
     return text;
 }
 
@@ -128,26 +128,26 @@ TEST(WriteFailures, BuildAndExtractFailingMidwayLeaveTheOldResult)
     const QString src = dir.filePath(QStringLiteral("src"));
     const QString out = dir.filePath(QStringLiteral("out"));
     writeSources(src, "alt\n");
-    ToolRun run = kivtool({QStringLiteral("build"), src, out});
+    LimitedRun run = kivtoolLimited({QStringLiteral("build"), src, out});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QMap<QString, QByteArray> before = contents(out);
     ASSERT_EQ(before.value(QStringLiteral("klein.txt")), QByteArray("alt\n"));
     const QStringList beside = entries(dir.path());
 
     writeSources(src, "neu\n");
-    run = kivtool({QStringLiteral("build"), src, out}, {Limit, {}});
+    run = kivtoolLimited({QStringLiteral("build"), src, out}, {Limit, {}});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("mitte.bin\" konnte nicht geschrieben werden"))) << run.err.toStdString();
     EXPECT_EQ(contents(out), before);
     EXPECT_EQ(entries(dir.path()), beside);
 
     // Into a new folder: no folder at all.
-    run = kivtool({QStringLiteral("build"), src, dir.filePath(QStringLiteral("neu"))}, {Limit, {}});
+    run = kivtoolLimited({QStringLiteral("build"), src, dir.filePath(QStringLiteral("neu"))}, {Limit, {}});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(entries(dir.path()), beside);
 
     // Unlimited, the new build replaces the old files.
-    run = kivtool({QStringLiteral("build"), src, out});
+    run = kivtoolLimited({QStringLiteral("build"), src, out});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(kivtest::readAll(out + QStringLiteral("/klein.txt")), QByteArray("neu\n"));
 
@@ -155,22 +155,22 @@ TEST(WriteFailures, BuildAndExtractFailingMidwayLeaveTheOldResult)
     const QString link = dir.filePath(QStringLiteral("verweis"));
     ASSERT_TRUE(QFile::link(out, link));
     kivtest::writeAll(src + QStringLiteral("/assets/klein.txt"), "verlinkt\n");
-    run = kivtool({QStringLiteral("build"), src, link});
+    run = kivtoolLimited({QStringLiteral("build"), src, link});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(fileType(link), mode_t(S_IFLNK));
     EXPECT_EQ(kivtest::readAll(out + QStringLiteral("/klein.txt")), QByteArray("verlinkt\n"));
     kivtest::writeAll(src + QStringLiteral("/assets/klein.txt"), "neu\n");
-    ASSERT_EQ(kivtool({QStringLiteral("build"), src, out}).exitCode, 0);
+    ASSERT_EQ(kivtoolLimited({QStringLiteral("build"), src, out}).exitCode, 0);
 
     // Extract: the project file, the tree and a small asset are written before the large one fails.
     const QString back = dir.filePath(QStringLiteral("zurueck"));
     const QStringList besideExtract = entries(dir.path());
-    run = kivtool({QStringLiteral("extract"), out + QStringLiteral("/P.tpj"), back}, {Limit, {}});
+    run = kivtoolLimited({QStringLiteral("extract"), out + QStringLiteral("/P.tpj"), back}, {Limit, {}});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("mitte.bin\" konnte nicht geschrieben werden"))) << run.err.toStdString();
     EXPECT_EQ(entries(dir.path()), besideExtract);
 
-    run = kivtool({QStringLiteral("extract"), out + QStringLiteral("/P.tpj"), back});
+    run = kivtoolLimited({QStringLiteral("extract"), out + QStringLiteral("/P.tpj"), back});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(QFileInfo(back + QStringLiteral("/P.tree")).isFile());
 
@@ -178,7 +178,7 @@ TEST(WriteFailures, BuildAndExtractFailingMidwayLeaveTheOldResult)
     ASSERT_TRUE(QFile::remove(out + QStringLiteral("/mitte.bin")));
     ASSERT_TRUE(QDir().mkpath(out + QStringLiteral("/mitte.bin")));
     kivtest::writeAll(src + QStringLiteral("/assets/klein.txt"), "neuer\n");
-    run = kivtool({QStringLiteral("build"), src, out});
+    run = kivtoolLimited({QStringLiteral("build"), src, out});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(kivtest::readAll(out + QStringLiteral("/klein.txt")), QByteArray("neu\n"));
 }
@@ -192,11 +192,11 @@ TEST(WriteFailures, ExtractFailingOnAPageOfATree)
     // A tab is one byte stored and "#9" in the text form.
     writeProjectSources(src, "object Project: TKivProject\n  Title = " + QByteArray("#9").repeated(Limit * 3 / 4) + "\nend\n");
     const QString out = dir.filePath(QStringLiteral("out"));
-    ToolRun run = kivtool({QStringLiteral("build"), src, out});
+    LimitedRun run = kivtoolLimited({QStringLiteral("build"), src, out});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     ASSERT_LT(QFileInfo(out + QStringLiteral("/P.tup")).size(), Limit);
 
-    run = kivtool({QStringLiteral("extract"), out + QStringLiteral("/P.tpj"), dir.filePath(QStringLiteral("zurueck"))}, {Limit, {}});
+    run = kivtoolLimited({QStringLiteral("extract"), out + QStringLiteral("/P.tpj"), dir.filePath(QStringLiteral("zurueck"))}, {Limit, {}});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("Projekt.txt\" konnte nicht geschrieben werden"))) << run.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("zurueck"))));
@@ -212,7 +212,7 @@ TEST(WriteFailures, TargetsThatAreNoPlainFile)
     ASSERT_FALSE(binary.isEmpty());
 
     // /dev/full: the write fails and the device stays a device.
-    ToolRun run = kivtool({QStringLiteral("text2bin"), text, QStringLiteral("/dev/full")});
+    LimitedRun run = kivtoolLimited({QStringLiteral("text2bin"), text, QStringLiteral("/dev/full")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("\"/dev/full\" konnte nicht geschrieben werden"))) << run.err.toStdString();
     EXPECT_EQ(fileType(QStringLiteral("/dev/full")), mode_t(S_IFCHR));
@@ -223,7 +223,7 @@ TEST(WriteFailures, TargetsThatAreNoPlainFile)
     QProcess reader;
     reader.start(QStringLiteral("cat"), {fifo});
     ASSERT_TRUE(reader.waitForStarted());
-    run = kivtool({QStringLiteral("text2bin"), text, fifo});
+    run = kivtoolLimited({QStringLiteral("text2bin"), text, fifo});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     if (!reader.waitForFinished(10000))
         reader.kill();
@@ -236,7 +236,7 @@ TEST(WriteFailures, TargetsThatAreNoPlainFile)
     ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     const QString link = dir.filePath(QStringLiteral("verweis.bin"));
     ASSERT_TRUE(QFile::link(QStringLiteral("ziel.bin"), link));
-    run = kivtool({QStringLiteral("text2bin"), text, link});
+    run = kivtoolLimited({QStringLiteral("text2bin"), text, link});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(fileType(link), mode_t(S_IFLNK));
     EXPECT_EQ(kivtest::readAll(file), binary);
@@ -245,12 +245,12 @@ TEST(WriteFailures, TargetsThatAreNoPlainFile)
     // A link to a file not there yet: the file is made where the link points.
     const QString dangling = dir.filePath(QStringLiteral("vorweg.bin"));
     ASSERT_TRUE(QFile::link(QStringLiteral("neu.bin"), dangling));
-    EXPECT_EQ(kivtool({QStringLiteral("text2bin"), text, dangling}).exitCode, 0);
+    EXPECT_EQ(kivtoolLimited({QStringLiteral("text2bin"), text, dangling}).exitCode, 0);
     EXPECT_EQ(fileType(dangling), mode_t(S_IFLNK));
     EXPECT_EQ(kivtest::readAll(dir.filePath(QStringLiteral("neu.bin"))), binary);
 
     // A file where a folder must be: reported, nothing made.
-    run = kivtool({QStringLiteral("text2bin"), text, text + QStringLiteral("/x.bin")});
+    run = kivtoolLimited({QStringLiteral("text2bin"), text, text + QStringLiteral("/x.bin")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("konnte nicht geschrieben werden"))) << run.err.toStdString();
 }
@@ -269,8 +269,8 @@ TEST(WriteFailures, StandardOutputThatTakesNothing)
     };
     for (const QStringList &args : commands) {
         SCOPED_TRACE(args.join(u' ').toStdString());
-        EXPECT_EQ(kivtool(args).exitCode, 0);
-        const ToolRun run = kivtool(args, {0, QStringLiteral("/dev/full")});
+        EXPECT_EQ(kivtoolLimited(args).exitCode, 0);
+        const LimitedRun run = kivtoolLimited(args, {0, QStringLiteral("/dev/full")});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.err.contains(QStringLiteral("Ausgabe konnte nicht geschrieben werden"))) << run.err.toStdString();
     }
@@ -288,7 +288,7 @@ TEST(WriteFailures, BatchScreenshotThatCannotBeWritten)
     kivtest::writeAll(dir.filePath(QStringLiteral("src/p/Start.txt")),
                       "object Start: TKivTupPage\n  KivName = 'Start'\n  Width = 200\n  Height = 100\nend\n");
     const QString out = dir.filePath(QStringLiteral("out"));
-    const ToolRun build = kivtool({QStringLiteral("build"), dir.filePath(QStringLiteral("src")), out});
+    const LimitedRun build = kivtoolLimited({QStringLiteral("build"), dir.filePath(QStringLiteral("src")), out});
     ASSERT_EQ(build.exitCode, 0) << build.err.toStdString();
 
     // "kein" is a file, so nothing can be made in it, whoever runs the test.

@@ -6,6 +6,7 @@
 
 #include "common/ComponentTools.h"
 #include "common/StartState.h"
+#include "vcl/FormTestSupport.h"
 #include "vcl/Forms.h"
 #include "vcl/GraphicsColors.h"
 #include "vcl/WindowHost.h"
@@ -14,6 +15,8 @@
 #include <QMetaProperty>
 #include <QStyleHints>
 #include <gtest/gtest.h>
+
+using kivtest::rgbOf;
 
 namespace {
 
@@ -106,11 +109,6 @@ protected:
     TScreenshot *FShot = nullptr;
     TKivButton *FButton = nullptr;
 };
-
-QRgb rgbOf(TColor c)
-{
-    return ColorToQColor(c).rgb() | 0xFF000000u;
-}
 
 } // namespace
 

@@ -21,9 +21,9 @@
 
 namespace {
 
-struct Fixture
+struct EditFixture
 {
-    Fixture()
+    EditFixture()
     {
         Frame.SetBounds(0, 0, 300, 200);
         Field = new TTutorialEditText(&Frame);
@@ -216,7 +216,7 @@ TEST(TutorialEditText, ReadOnlyAndWaitingByPlayMode)
         {tpmPresentation, 0, true, true},
     };
     for (const Case &c : cases) {
-        Fixture f;
+        EditFixture f;
         f.Field->KivOptions()->SetFlags(c.Flags);
         f.Field->KivOptions()->SetResultText(QStringLiteral("ok"));
         EXPECT_EQ(f.Run(c.Mode), c.Waits) << int(c.Mode) << " " << c.Flags;
@@ -227,7 +227,7 @@ TEST(TutorialEditText, ReadOnlyAndWaitingByPlayMode)
 
 TEST(TutorialEditText, DemonstrationTypesLetterByLetterOnTheFramesClock)
 {
-    Fixture f;
+    EditFixture f;
     f.Field->KivOptions()->SetFlags(eofHighlight | eofMoveCursor | eofTypeLetters | eofHideHighlight | eofSolutionDemo);
     f.Field->KivOptions()->SetResultText(QStringLiteral("Anna Meier"));
     f.Field->SetText(QStringLiteral("alt"));
@@ -253,7 +253,7 @@ TEST(TutorialEditText, DemonstrationTypesLetterByLetterOnTheFramesClock)
 
 TEST(TutorialEditText, DemonstrationMakesTheExpectedSelection)
 {
-    Fixture f;
+    EditFixture f;
     f.Field->KivOptions()->SetFlags(eofTypeLetters | eofSelection);
     f.Field->KivOptions()->SetResultText(QStringLiteral("abcdef"));
     f.Field->KivOptions()->SetResultSelStart(2);
@@ -270,13 +270,13 @@ TEST(TutorialEditText, DemonstrationEndsOnAnswersTheFieldCannotHold)
 {
     // A line break in a single-line field, and an answer longer than the field takes: the
     // demonstration still comes to its end.
-    Fixture f;
+    EditFixture f;
     f.Field->KivOptions()->SetFlags(eofTypeLetters);
     f.Field->KivOptions()->SetResultText(QStringLiteral("ab\r\ncd"));
     ASSERT_TRUE(f.Run(tpmPresentation));
     EXPECT_EQ(f.Field->EditText(), "ab");
 
-    Fixture g;
+    EditFixture g;
     g.Field->SetMaxLength(2);
     g.Field->KivOptions()->SetFlags(eofTypeLetters | eofSelection);
     g.Field->KivOptions()->SetResultText(QStringLiteral("abcd"));

@@ -18,9 +18,9 @@ using namespace kivtest;
 namespace {
 
 // A form with a gauge and a shape "Zaehler" whose Tag stands for a value the tutorial counts.
-struct Fixture
+struct GaugeFixture
 {
-    Fixture()
+    GaugeFixture()
     {
         Form.reset(makeShownForm(300, 150, clWhite));
         Gauge = new TKivGauge(Form.get());
@@ -72,7 +72,7 @@ TEST(KivGauge, ANewGaugeAndItsExpressions)
     EXPECT_EQ(fresh.AccessibleInfo().Role, QAccessible::ProgressBar);
     EXPECT_EQ(fresh.AccessibleInfo().Value, "40%");
 
-    Fixture f;
+    GaugeFixture f;
     f.Counter->SetTag(7);
     f.Gauge->SetPositionVar("{=Zaehler.Tag}");
     f.Gauge->SetMaxVar(" 20 ");
@@ -97,7 +97,7 @@ TEST(KivGauge, ANewGaugeAndItsExpressions)
 
 TEST(KivGauge, TheIdleTickRepaintsOnlyWhenThePercentageChanges)
 {
-    Fixture f;
+    GaugeFixture f;
     f.Gauge->SetPositionVar("{=Zaehler.Tag}");
     f.Counter->SetTag(4);
     const auto idle = [&] { return BroadcastControlMessage(f.Form.get(), pnIdle, 0); };
@@ -115,7 +115,7 @@ TEST(KivGauge, TheIdleTickRepaintsOnlyWhenThePercentageChanges)
 
 TEST(KivGauge, TheBarGrowsRightwardsOrUpwards)
 {
-    Fixture f;
+    GaugeFixture f;
     f.Gauge->SetText("");
     EXPECT_EQ(f.pixel(40, 10), Blue);
     EXPECT_EQ(f.pixel(120, 10), White);
@@ -145,7 +145,7 @@ TEST(KivGauge, TheLabelShowsTheGaugesOwnValues)
 {
     // The label's "{=Percent}" is the gauge's, even where the expressions look elsewhere: it
     // draws exactly as the same text written out.
-    Fixture f;
+    GaugeFixture f;
     f.Gauge->SetVarComponent(f.Counter);
     f.Gauge->SetColor(clWhite);
     const QImage withValue = painted(f.Form.get()).copy(0, 0, 200, 20);

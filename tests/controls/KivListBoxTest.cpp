@@ -19,19 +19,7 @@ using namespace kivtest;
 
 namespace {
 
-template <class T>
-T *place(TForm *form, int l, int t, int w, int h)
-{
-    auto *c = new T(form);
-    c->SetParent(form);
-    c->SetBounds(l, t, w, h);
-    return c;
-}
 
-QString textForm(TComponent *c)
-{
-    return QString::fromUtf8(ObjectBinaryToText(ComponentToBytes(c)));
-}
 
 // What both list controls answer, read through their published properties as scripts and
 // value substitution read them.

@@ -16,14 +16,14 @@ using namespace kivtest;
 
 namespace {
 
-constexpr QRgb White = 0xFFFFFF;
+constexpr QRgb White24 = 0xFFFFFF;
 
 QRgb rgbAt(TControl *form, int x, int y)
 {
     return painted(form).pixel(x, y) & 0xFFFFFF;
 }
 
-QRgb rgbOf(TColor color)
+QRgb rgb24Of(TColor color)
 {
     return ColorToQColor(color).rgb() & 0xFFFFFF;
 }
@@ -35,7 +35,7 @@ QRect paintedBounds(TControl *form)
     QRect box;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if ((image.pixel(x, y) & 0xFFFFFF) != White)
+            if ((image.pixel(x, y) & 0xFFFFFF) != White24)
                 box |= QRect(x, y, 1, 1);
     return box;
 }
@@ -60,9 +60,9 @@ TEST(KivShape, NewShapesLookLikeTheFramesHighlightMarks)
     shape->SetBounds(10, 10, 100, 60);
     EXPECT_EQ(shape->Shape(), stRectangle);
     EXPECT_EQ(shape->Pen()->Width(), MarkPenWidth);
-    EXPECT_EQ(rgbAt(form.get(), 11, 40), rgbOf(MarkPenColor));
-    EXPECT_EQ(rgbOf(MarkPenColor), 0xF5E500u); // RGB 245, 229, 0
-    EXPECT_EQ(rgbAt(form.get(), 60, 40), White); // the inside lets the page show
+    EXPECT_EQ(rgbAt(form.get(), 11, 40), rgb24Of(MarkPenColor));
+    EXPECT_EQ(rgb24Of(MarkPenColor), 0xF5E500u); // RGB 245, 229, 0
+    EXPECT_EQ(rgbAt(form.get(), 60, 40), White24); // the inside lets the page show
 }
 
 TEST(KivShape, APenOfWidthZeroDrawsInTheBrushColour)
@@ -72,7 +72,7 @@ TEST(KivShape, APenOfWidthZeroDrawsInTheBrushColour)
         TBrushStyle brush;
         QRgb edge, inside;
     } cases[] = {
-        {bsClear, White, White},   // nothing at all
+        {bsClear, White24, White24},   // nothing at all
         {bsSolid, 0xFF0000, 0xFF0000}, // no black outline around the red inside
     };
     for (const Case &c : cases) {
@@ -105,7 +105,7 @@ TEST(KivShape, ACircleInAWideControlIsCentredAcrossIt)
     EXPECT_NEAR(ring.width(), 60, 2);
     EXPECT_NEAR(ring.height(), 60, 2);
     EXPECT_NEAR(ring.center().x(), 10 + 50, 1);
-    EXPECT_EQ(rgbAt(form.get(), 60, 40), White);
+    EXPECT_EQ(rgbAt(form.get(), 60, 40), White24);
 }
 
 TEST(KivBox, BlinksAsAStepAndEndsAfterItsCount)

@@ -5,6 +5,7 @@
 #include "controls/KivPanel.h"
 #include "controls/StyleDrawer.h"
 #include "vcl/Dialogs.h"
+#include "vcl/FormTestSupport.h"
 #include "vcl/GraphicsColors.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,9 @@ using kivtest::Background;
 using kivtest::PixelAt;
 using kivtest::Surface;
 
-namespace {
+using kivtest::rgbOf;
 
-QRgb rgbOf(TColor color)
-{
-    const quint32 c = quint32(ColorToRGB(color));
-    return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
+namespace {
 
 TColor colorOf(QRgb rgb)
 {

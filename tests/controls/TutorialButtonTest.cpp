@@ -13,9 +13,9 @@
 
 namespace {
 
-struct Fixture
+struct ButtonFixture
 {
-    Fixture()
+    ButtonFixture()
     {
         Frame.SetBounds(0, 0, 300, 200);
         Button = new TTutorialButton(&Frame);
@@ -84,7 +84,7 @@ TEST(TutorialButton, RunStepWaitsByModeAndFlags)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.Mode) * 1000 + c.Flags);
-        Fixture f;
+        ButtonFixture f;
         f.Frame.Mode = c.Mode;
         f.Button->KivOptions()->SetFlags(c.Flags);
         f.Button->SetEnabled(false);
@@ -104,7 +104,7 @@ TEST(TutorialButton, RunStepWaitsByModeAndFlags)
 // each wait, and the sequence going on at the end.
 TEST(TutorialButton, DemonstrationRunsItsStepsInOrder)
 {
-    Fixture f;
+    ButtonFixture f;
     f.Button->KivOptions()->SetFlags(kofHighlight | kofBlinkHighlight | kofHideHighlight | kofMoveCursor | kofPress |
                                       kofDelayedPress);
     f.Button->KivOptions()->SetCursor(2);
@@ -134,7 +134,7 @@ TEST(TutorialButton, DemonstrationRunsItsStepsInOrder)
     EXPECT_EQ(f.Button->DemoStep(), 9);
 
     // Without bits the demonstration only waits its start and goes on.
-    Fixture bare;
+    ButtonFixture bare;
     done = false;
     bare.Button->RunStep(tpmPresentation, [&] { done = true; });
     ASSERT_TRUE(kivtest::pumpUntil([&] { return done; }, 5000));
@@ -168,7 +168,7 @@ TEST(TutorialButton, DemonstrationFindsAButtonInsideAPanel)
 // In solution mode the demonstration ends with the button's own click instead of the sequence.
 TEST(TutorialButton, SolutionModeDemonstratesThenClicks)
 {
-    Fixture f;
+    ButtonFixture f;
     f.Frame.Mode = tpmSolution;
     f.Button->KivOptions()->SetFlags(kofSolutionClick | kofPress);
     int clicks = 0;
@@ -186,7 +186,7 @@ TEST(TutorialButton, SolutionModeDemonstratesThenClicks)
 TEST(TutorialButton, ExerciseClickGivesFocusAwayAndDisables)
 {
     for (int flags : {int(kofExerciseWait), kofExerciseWait | kofFocusAfterClick}) {
-        Fixture f;
+        ButtonFixture f;
         f.Frame.Mode = tpmExercise;
         f.Button->KivOptions()->SetFlags(flags);
         f.Button->KivOptions()->SetCursor(2); // double click

@@ -5,15 +5,12 @@
 #include "pages/KivFrame.h"
 #include "vcl/ComCtrls.h"
 
+#include "support/QtPrinters.h"
+
 #include <QList>
 #include <QPair>
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 // A frame whose numbering counts every page of its tree (no play modes) and which records show
 // requests instead of building pages.

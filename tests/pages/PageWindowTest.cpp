@@ -18,20 +18,20 @@
 
 namespace {
 
-void processEvents()
+void pumpEvents()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
 }
 
-std::unique_ptr<TKivPage> shownPage(int width = 300, int height = 200)
+std::unique_ptr<TKivPage> shownBluePage(int width = 300, int height = 200)
 {
     auto page = std::make_unique<TKivPage>();
     page->SetPosition(poDesigned);
     page->SetBounds(0, 0, width, height);
     page->SetColor(TColor(0x0000FF));
     page->Show();
-    processEvents();
+    pumpEvents();
     return page;
 }
 
@@ -138,7 +138,7 @@ TEST(PageWindow, TheFrameFindsQuestionWindowsByTheirKind)
 
 TEST(PageWindow, PaintsItsColourOrLetsThePageShowThrough)
 {
-    auto page = shownPage();
+    auto page = shownBluePage();
     auto *window = place<TKivPageWindow>(page.get(), 20, 20, 100, 80);
     window->SetColor(TColor(0x00FF00));
     page->Update();
@@ -159,7 +159,7 @@ TEST(PageWindow, PaintsItsColourOrLetsThePageShowThrough)
 
 TEST(TextWindow, TextSitsInItsIndentsAndTheWindowGrowsWithIt)
 {
-    auto page = shownPage();
+    auto page = shownBluePage();
     auto *window = place<TKivTextWindow>(page.get(), 10, 10, 200, 60);
     EXPECT_EQ(window->Color(), TColor(0xE1FFFF));
     TKivText *text = window->TextControl();
@@ -243,7 +243,7 @@ TEST(PageWindow, LearnerMovesAndSizesWhereTheStyleAllows)
     EXPECT_EQ(window.HitTest(QPoint(100, 10)), HTNOWHERE);
 
     // Dragged by the learner's mouse on the page.
-    auto page = shownPage();
+    auto page = shownBluePage();
     auto *shown = place<TKivPageWindow>(page.get(), 50, 50, 100, 80);
     shown->SetWinStyle(pwoMoveable | pwoSizeable);
     int moves = 0;

@@ -10,7 +10,7 @@
 
 namespace {
 
-QString answer(const QString &name)
+QString placeholderValue(const QString &name)
 {
     static const QMap<QString, QString> values = {
         {QStringLiteral("Name"), QStringLiteral("Anna {Muster}")},
@@ -46,7 +46,7 @@ TEST(DocPlaceholdersTest, FillsEachKindOfMark)
         {"no marks: unchanged", QStringLiteral("nichts {x} hier"), false, QStringLiteral("nichts {x} hier")},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(FillDocPlaceholders(c.Text, c.Rtf, answer), c.Expected) << c.What;
+        EXPECT_EQ(FillDocPlaceholders(c.Text, c.Rtf, placeholderValue), c.Expected) << c.What;
 }
 
 TEST(DocPlaceholdersTest, DateWithoutCallbackAndNamesStandingForThemselves)

@@ -22,7 +22,7 @@ QString certificateText()
     return kiv::ReadFileText(QStringLiteral(KIV_TEST_DATA "/Zertifikat.txt"));
 }
 
-QString answer(const QString &name)
+QString documentValue(const QString &name)
 {
     if (name == QStringLiteral("Benutzer"))
         return QStringLiteral("Anna Muster");
@@ -38,7 +38,7 @@ protected:
     {
         FFile = FDir.filePath(QStringLiteral("Zertifikat.tdc"));
         ASSERT_TRUE(kiv::WriteFileData(FFile, documentFile(certificateText())));
-        FForm.SetValueCallback(answer);
+        FForm.SetValueCallback(documentValue);
     }
 
     QTemporaryDir FDir;

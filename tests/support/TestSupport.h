@@ -18,6 +18,12 @@ inline QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A file's text as UTF-8; empty when it cannot be read.
+inline QString readText(const QString &path)
+{
+    return QString::fromUtf8(readAll(path));
+}
+
 inline bool writeAll(const QString &path, const QByteArray &data)
 {
     QFile f(path);

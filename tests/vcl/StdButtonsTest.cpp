@@ -17,14 +17,6 @@ using namespace kivtest;
 
 namespace {
 
-template <class T>
-T *place(TForm *form, int l, int t, int w, int h)
-{
-    auto *c = new T(form);
-    c->SetParent(form);
-    c->SetBounds(l, t, w, h);
-    return c;
-}
 
 } // namespace
 

@@ -15,10 +15,6 @@ using namespace kivtest;
 
 namespace {
 
-QString textForm(TComponent *c)
-{
-    return QString::fromUtf8(ObjectBinaryToText(ComponentToBytes(c)));
-}
 
 // A shown form that has the keyboard focus, with the given controls' widgets made.
 std::unique_ptr<TForm> activeForm(int w = 200, int h = 120)
@@ -28,14 +24,6 @@ std::unique_ptr<TForm> activeForm(int w = 200, int h = 120)
     return form;
 }
 
-template <class T>
-T *place(TForm *form, int l, int t, int w, int h)
-{
-    auto *c = new T(form);
-    c->SetParent(form);
-    c->SetBounds(l, t, w, h);
-    return c;
-}
 
 } // namespace
 

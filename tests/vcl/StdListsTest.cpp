@@ -16,19 +16,7 @@ using namespace kivtest;
 
 namespace {
 
-QString textForm(TComponent *c)
-{
-    return QString::fromUtf8(ObjectBinaryToText(ComponentToBytes(c)));
-}
 
-template <class T>
-T *place(TForm *form, int l, int t, int w, int h)
-{
-    auto *c = new T(form);
-    c->SetParent(form);
-    c->SetBounds(l, t, w, h);
-    return c;
-}
 
 QPoint centreOfRow(QListWidget *list, int row)
 {
