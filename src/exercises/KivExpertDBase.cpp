@@ -61,6 +61,19 @@ bool sameValue(const QVariant &field, const QVariant &key)
     return field.toString() == key.toString();
 }
 
+// How the engine's own locate (asked for two or more key fields) compares: a partial key is
+// the beginning of the field's text, in the case the options ask for.
+bool engineKeyMatches(const QVariant &field, const QVariant &key, TLocateOptions options)
+{
+    if (sameValue(field, key))
+        return true;
+    const Qt::CaseSensitivity cs = options.testFlag(loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (options.testFlag(loPartialKey) && !key.isNull() && field.toString().startsWith(key.toString(), cs))
+        return true;
+    return options.testFlag(loCaseInsensitive) && field.toString().compare(key.toString(), Qt::CaseInsensitive) == 0;
+}
+
+// How the walk over the records compares: a partial key anywhere in the field's text.
 bool keyMatches(const QVariant &field, const QVariant &key, TLocateOptions options)
 {
     if (sameValue(field, key))
@@ -467,15 +480,23 @@ bool TExpertDataModule::LocateRecord(TExpertTableView &view, const QString &keyF
     const QStringList fields = keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (!view.Active() || fields.isEmpty())
         return false;
-    // The engine's locate (used for two or more key fields) and the walk over the records
-    // find the same first match, so one walk serves both.
-    for (int recNo = 1; recNo <= view.RecordCount(); ++recNo) {
-        bool all = true;
-        for (int i = 0; all && i < fields.size(); ++i)
-            all = view.HasField(fields[i]) && keyMatches(view.ValueAt(recNo, fields[i]), keyValues.value(i), options);
-        if (all)
-            return view.SetRecNo(recNo);
-    }
+    auto firstMatch = [&](bool (*matches)(const QVariant &, const QVariant &, TLocateOptions)) {
+        for (int recNo = 1; recNo <= view.RecordCount(); ++recNo) {
+            bool all = true;
+            for (int i = 0; all && i < fields.size(); ++i)
+                all = view.HasField(fields[i]) && matches(view.ValueAt(recNo, fields[i]), keyValues.value(i), options);
+            if (all)
+                return recNo;
+        }
+        return 0;
+    };
+    // Two or more key fields go to the engine first; the walk serves one field and whatever
+    // the engine did not find.
+    int recNo = fields.size() >= 2 ? firstMatch(engineKeyMatches) : 0;
+    if (recNo == 0)
+        recNo = firstMatch(keyMatches);
+    if (recNo != 0)
+        return view.SetRecNo(recNo);
     // Without a match the current record stays as it was.
     return false;
 }
