@@ -1,6 +1,7 @@
 #include "KivExpertDBase.h"
 
 #include "JetImport.h"
+#include "JetReadingThread.h"
 
 #include "common/StartState.h"
 #include "projectfiles/KivLoader.h"
@@ -345,13 +346,15 @@ QString TExpertDataModule::LocalDatabaseFile(const QString &fileName)
     return fetch(sqliteName + QStringLiteral("sqlite"));
 }
 
-void TExpertDataModule::LoadDatabase(const QString &displayName, const QByteArray &bytes, TSqlDatabase &db)
+void TExpertDataModule::LoadDatabase(const QString &displayName, const QByteArray &bytes, TSqlDatabase &db,
+                                     TJetReadingPlace place)
 {
     try {
         if (bytes.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
             db.OpenCopyOf(bytes);
         } else if (LooksLikeJetDatabase(bytes)) {
-            db.OpenCopyOf(ConvertJetDatabaseIsolated(bytes));
+            db.OpenCopyOf(place == TJetReadingPlace::Worker ? ConvertJetDatabaseInBackground(bytes)
+                                                            : ConvertJetDatabase(bytes));
         } else {
             throw EDatabaseError(notAnExpertDatabase(displayName));
         }
@@ -434,7 +437,7 @@ bool TExpertDataModule::OpenDatabase(const QString &fileName)
         if (local.isEmpty() || !file.open(QIODevice::ReadOnly))
             throw EDatabaseError(QStringLiteral("Datei \"%1\" nicht gefunden!").arg(fileName));
         const QByteArray bytes = file.readAll();
-        LoadDatabase(fileName, bytes, FDb);
+        LoadDatabase(fileName, bytes, FDb, TJetReadingPlace::Worker);
         FFileName = fileName;
         CheckIdentity(fileName);
         // Lookups of details by their link field, which the file's own indexes served.
@@ -455,6 +458,8 @@ bool TExpertDataModule::OpenDatabase(const QString &fileName)
         if (v < CurrentDbVersion && FDBInfo.HasField(QStringLiteral("DBVersion")))
             FDBInfo.SetValue(QStringLiteral("DBVersion"), CurrentDbVersion);
         return true;
+    } catch (const EJetImportCancelled &) {
+        // The window is closing: nobody waits for these exercises any more.
     } catch (const Exception &e) {
         ShowException(e);
     }

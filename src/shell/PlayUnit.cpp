@@ -3,6 +3,7 @@
 #include "script/ScriptEngine.h"
 
 #include "controls/ControlServices.h"
+#include "exercises/JetReadingThread.h"
 #include "objects/KivLibraries.h"
 #include "objects/KivProjectTree.h"
 #include "pages/KivContainer.h"
@@ -538,6 +539,8 @@ void TKivPlayerForm::DoClose(TCloseAction &Action)
     if (FClosing)
         return;
     FClosing = true;
+    // A page still waiting for its exercise database gives up, so the window closes now.
+    CancelJetReadings();
     FIdleTimer.stop();
     Application->OnIdle = TIdleEvent::Handler();
     if (FPlugInLink)
