@@ -80,7 +80,8 @@ class TableCopier
 {
 public:
     TableCopier(MdbHandle *mdb, qsizetype fileSize, const std::atomic<bool> *cancelled)
-        : FMdb(mdb), FPageSize(int(mdb->fmt->pg_size)), FMaxChainRows(fileSize / FPageSize + 1),
+        : FMdb(mdb), FPageSize(int(mdb->fmt->pg_size)), FPageCount(fileSize / FPageSize),
+          FMaxChainRows(FPageCount + 1),
           FSingleByteText(FPageSize == 2048), FCancelled(cancelled)
     {
     }
@@ -90,6 +91,8 @@ public:
         const QString tableName = QString::fromUtf8(entry->object_name);
         std::unique_ptr<MdbTableDef, TableFreer> table(mdb_read_table(entry));
         if (!table || !mdb_read_columns(table.get()) || !table->columns)
+            throw EJetImportError(damaged(QStringLiteral("Tabelle \"%1\"").arg(tableName)));
+        if (!UsageMapUsable(*table))
             throw EJetImportError(damaged(QStringLiteral("Tabelle \"%1\"").arg(tableName)));
         const int count = int(table->columns->len);
         if (count == 0)
@@ -132,6 +135,25 @@ public:
     }
 
 private:
+    // The reader walks a table's pages by its usage map and trusts it: a map shorter than its
+    // header is read past its end, and a map page outside the file ends the whole process.
+    // Either kind of map is checked before the first record is fetched.
+    bool UsageMapUsable(const MdbTableDef &table) const
+    {
+        const unsigned char *map = table.usage_map;
+        const size_t size = table.map_sz;
+        if (!map || size < 5)
+            return false;
+        if (map[0] == 0)
+            return true; // a bitmap of pages; pages past the end are refused when read
+        if (map[0] != 1)
+            return false;
+        for (size_t at = 1; at + 4 <= size; at += 4)
+            if (get32(map + at) >= quint64(FPageCount))
+                return false;
+        return true;
+    }
+
     static QString SqlType(int type)
     {
         switch (type) {
@@ -256,6 +278,7 @@ private:
 
     MdbHandle *FMdb;
     int FPageSize;
+    qsizetype FPageCount;
     qsizetype FMaxChainRows;
     bool FSingleByteText;
     const std::atomic<bool> *FCancelled;
