@@ -525,6 +525,10 @@ void TKivPlayerForm::ModuleFrameChanged(TKivFrame *Frame)
 
 void TKivPlayerForm::AppIdle()
 {
+    // While a page waits for its exercise database the window only paints: the idle step would
+    // ask the page's buttons what they can do before the exercises are there.
+    if (RunningJetReadings() > 0)
+        return;
     const bool active = FIdleTimer.isActive();
     FIdleTimer.stop();
     if (kiv::Started && FPlayer)
