@@ -421,6 +421,29 @@ TEST(DemoScreenshots, TheExercisesScoreAndTheTestEndsOnTime)
         << dump("abgelaufen.txt").toStdString();
 }
 
+// In exercise play the typing exercise's question window is carried over to the pages after
+// it; none of them shows it: the exercise pages have a question window of their own, the
+// others always play normally.
+TEST(DemoScreenshots, InExercisePlayNoPageShowsAnotherPagesQuestion)
+{
+    const QStringList pages = demoPages();
+    const qsizetype typing = pages.indexOf(QString::fromUtf8("Texteingabe-Lösung"));
+    ASSERT_GE(typing, 0);
+    QTemporaryDir dir;
+    QString batch = QStringLiteral("FAST\r\nMODE exercise\r\n");
+    for (qsizetype i = typing + 1; i < pages.size(); ++i)
+        batch += QStringLiteral("PAGE %1\r\nDUMP %2.txt\r\n").arg(pages[i], pictureName(int(i)));
+    const QString error = playProject(QStringLiteral(KIV_DEMO_BUILT), dir, batch);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    for (qsizetype i = typing + 1; i < pages.size(); ++i) {
+        SCOPED_TRACE(pages[i].toStdString());
+        const QString dump = QString::fromUtf8(kivtest::readAll(dir.filePath(pictureName(int(i)) + QStringLiteral(".txt"))));
+        EXPECT_FALSE(dump.contains(QStringLiteral("Legen Sie die neue Kundin"))) << dump.toStdString();
+    }
+    const QString exercises = QString::fromUtf8(kivtest::readAll(dir.filePath(pictureName(int(pages.indexOf(QString::fromUtf8("Übungen")))) + QStringLiteral(".txt"))));
+    EXPECT_TRUE(exercises.contains(QStringLiteral("control Aufgabenfenster: TKivTextWindow 40,78,720,42"))) << exercises.toStdString();
+}
+
 // The note window over the window page: "Schließen" closes it and leaves the learner on the
 // page, "Weiter" goes on to the next section (the window's page buttons act for the page that
 // opened it).
