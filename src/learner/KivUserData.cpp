@@ -250,6 +250,32 @@ void TKivUserData::ReadRecord(const QStringList &Lines, const QList<TKivStructur
     }
 }
 
+void TKivUserData::MergeChanges(const TKivUserData &Changes)
+{
+    const auto addMinutes = [](int A, int B) { return int(std::min<qint64>(qint64(A) + B, std::numeric_limits<int>::max())); };
+    PreviousTime = addMinutes(PreviousTime, Changes.PreviousTime);
+    LoginCount = addMinutes(LoginCount, Changes.LoginCount);
+    for (const auto &change : Changes.FItems) {
+        if (change->ItemIdx.isEmpty())
+            continue;
+        const auto found = std::find_if(FItems.begin(), FItems.end(),
+                                        [&](const auto &item) { return item->ItemIdx == change->ItemIdx; });
+        if (found == FItems.end())
+            continue;
+        TKivUserDataItem &item = **found;
+        item.RaiseState(change->State);
+        item.Time = addMinutes(item.Time, change->Time);
+        if (change->Percent() > item.Percent()) {
+            item.Points = change->Points;
+            item.PointsMax = change->PointsMax;
+        }
+        for (const QString &line : change->Interactions) {
+            if (!item.Interactions.contains(line))
+                item.Interactions.append(line);
+        }
+    }
+}
+
 QString TKivUserData::ReadStoreValue(const QString &Section, const QString &Key) const
 {
     return kiv::Unescape(FStore.ReadString(Section, Key, QString()));

@@ -117,9 +117,15 @@ public:
     // Whatever the lines hold, nothing is read beyond them.
     void ReadRecord(const QStringList &Lines, const QList<TKivStructureEntry> &Structure);
 
+    // Adds what sessions without this record did: states only rise, times add up, points keep
+    // the higher share, interaction lines are appended unless already there; items are matched
+    // by index string.
+    void MergeChanges(const TKivUserData &Changes);
+
     // The learner store: values kept in memory until it has a file name, then saved with the
     // record.
     TMemIniFile &Store() { return FStore; }
+    const TMemIniFile &Store() const { return FStore; }
     QString ReadStoreValue(const QString &Section, const QString &Key) const;
     void WriteStoreValue(const QString &Section, const QString &Key, const QString &Value);
 

@@ -21,6 +21,7 @@ void StartLearnerRecord(TTreeNodes *ProjectTree)
 void FollowPageVisits()
 {
     PlayerLink().PageVisit = [](TKivPage *page, bool entered) { LearnerPageVisit(page, entered); };
+    PlayerLink().PageLeft = [] { LearnerPageLeft(); };
 }
 
 bool LoginLearner(TKivPlayer *Player, TKivPage *&Start)
