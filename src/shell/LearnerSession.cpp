@@ -54,8 +54,11 @@ void FinishLearnerRecord(TKivPlayer *Player)
     TKivRosAdminUserData *record = LearnerRecord();
     if (!record)
         return;
-    if (TKivPage *shown = Player ? Player->CurrentPage() : nullptr)
+    if (TKivPage *shown = Player ? Player->CurrentPage() : nullptr) {
         record->PageHidden(shown);
+        // The page on screen is left too: its exercises store their results before the save.
+        shown->Notify(pnHidden);
+    }
     record->Finish();
     SetLearnerRecordDump({});
     FreeLearnerRecord();

@@ -297,8 +297,9 @@ TEST_F(CourseServerTest, LoginFaultsAreShownAndTheDialogComesAgain)
         ASSERT_EQ(record.Errors.size(), 1);
         EXPECT_FALSE(record.Errors.first().isEmpty());
         EXPECT_FALSE(record.Errors.first().contains("geheim"));
-        if (fault == Fault::Redirect)
+        if (fault == Fault::Redirect) {
             EXPECT_TRUE(record.Errors.first().contains("307")) << record.Errors.first().toStdString();
+        }
     }
     // A redirected login went nowhere else.
     for (const auto &request : FServer.Requests())

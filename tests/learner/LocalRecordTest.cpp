@@ -178,8 +178,9 @@ TEST(LocalRecord, KilledWhileSavingLeavesFilesOfOneSave)
         const QString journal = folder.filePath("Kurs.journal");
         for (int spin = 0; spin < 50000000 && !QFile::exists(journal); ++spin) {
         }
-        for (volatile int spin = 0; spin < round * 200000; ++spin) {
-        }
+        // Each round a little later, so that the kills fall on different steps of a save.
+        for (int spin = 0; spin < round * 20; ++spin)
+            (void)QFile::exists(journal);
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
 
