@@ -239,7 +239,6 @@ bool TKivRosAdminUserData::Login()
         while (changePassword) {
             const QString oldPassword = Password;
             if (!Prompts.AskNewPassword || !Prompts.AskNewPassword(*this)) {
-                Password = oldPassword;
                 EndSession();
                 return false;
             }
@@ -601,6 +600,25 @@ void LearnerPageLeft()
 {
     if (TKivRosAdminUserData *record = LearnerRecord())
         record->SaveProgress();
+}
+
+QStringList LearnerRecordSummary()
+{
+    const TKivRosAdminUserData *record = LearnerRecord();
+    if (!record || !record->LoggedIn)
+        return {QStringLiteral("Es wird noch kein Lernstand geführt.")};
+    static const char *const stateNames[] = {"unbearbeitet", "bearbeitet", "teilw. fertig", "fertig"};
+    QStringList lines{QStringLiteral("Anmeldungen: %1, Lernzeit insgesamt: %2 Min.").arg(record->LoginCount).arg(record->TotalMinutes())};
+    for (const auto &item : record->Items()) {
+        if (item->ItemIdx.isEmpty())
+            continue;
+        const QString name = item->Caption.isEmpty() ? QStringLiteral("Abschnitt ") + item->ItemIdx : item->Caption;
+        const QString points = item->Points < 0 ? QStringLiteral("keine Punkte") : QStringLiteral("%1 % der Punkte").arg(item->Percent());
+        lines << QStringLiteral("%1: %2, %3, %4 Min.")
+                     .arg(name, QString::fromUtf8(stateNames[std::clamp(item->State, 0, 3)]), points)
+                     .arg(item->Time);
+    }
+    return lines;
 }
 
 QStringList DescribeLearnerRecord()

@@ -178,5 +178,8 @@ QString ResumeQuestion();
 void LearnerPageVisit(TKivPage *Page, bool Entered);
 // Saves what there is once a page was left and its exercises stored their results.
 void LearnerPageLeft();
+// The record of the running program as the learner reads it: one line for the sessions, then
+// one per tracked page with its state, share of the points and minutes.
+QStringList LearnerRecordSummary();
 // The record as lines for the learner-state dump of batch runs (no password); empty until the learner logged in.
 QStringList DescribeLearnerRecord();

@@ -61,7 +61,7 @@ QList<TKivStructureEntry> StructureOfTree(TTreeNodes *Tree)
             continue;
         const QString index = AICCIndexOfNode(Tree->Item(i));
         if (!index.isEmpty())
-            entries.append({index, identity.ID});
+            entries.append({index, identity.ID, Tree->Item(i)->Text()});
     }
     return entries;
 }
@@ -232,6 +232,7 @@ void TKivUserData::ReadRecord(const QStringList &Lines, const QList<TKivStructur
     PreviousTime = std::max(0, readRoundedNumber(ini, timeSection, QStringLiteral("Item."), 60));
     for (const TKivStructureEntry &entry : Structure) {
         TKivUserDataItem *item = AddItem(entry.ItemID, entry.ItemIdx);
+        item->Caption = entry.Caption;
         const QString key = QStringLiteral("Item") + entry.ItemIdx;
         item->RaiseState(std::clamp(ini.ReadInteger(stateSection, key, 0), 0, int(usDone)));
         // The player writes whole percentages; a course server may report a fraction of 1.

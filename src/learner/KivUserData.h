@@ -49,6 +49,7 @@ public:
     int PointsMax = 0;
     int Time = 0;        // whole minutes
     QStringList Interactions;
+    QString Caption;     // shown to the learner; not part of the stored record
     QDateTime ShowTime;  // when the page was last shown
     bool Showing = false;
 
@@ -63,6 +64,7 @@ struct TKivStructureEntry
 {
     QString ItemIdx;
     int ItemID = 0;
+    QString Caption = {}; // the page's caption in the tree, where the tree is at hand
 };
 
 // The index strings and IDs of every page of the tree that has an index string, in tree order.
