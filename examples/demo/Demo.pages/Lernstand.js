@@ -1,4 +1,4 @@
-// Shows the learner record as it stands when the page is shown: the sessions, then each
+// Shows the learner record as it stands when the page is opened: the sessions, then each
 // tracked page with its state, points and minutes.
 var zeilen = LearnerRecordText().split('\n');
 var felder = [Zeile1, Zeile2, Zeile3, Zeile4, Zeile5, Zeile6];
