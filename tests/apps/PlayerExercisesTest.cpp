@@ -184,12 +184,7 @@ TEST(PlayerExercises, ResultsAreSavedWhenThePageIsLeft)
                                   "DUMP ende.txt\r\n"
                                   "WAIT 90000\r\n"));
     QProcess player;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", out);
-    player.setProcessEnvironment(env);
-    player.setWorkingDirectory(out);
-    player.start(QStringLiteral(KIVPLAYER_EXE), {out + "/Kurs.tpj", "/preview:0", "Batch.ini"});
+    kivtest::startProgram(player, QStringLiteral(KIVPLAYER_EXE), {out + "/Kurs.tpj", "/preview:0", "Batch.ini"}, out);
     ASSERT_TRUE(player.waitForStarted());
     // Waits for the player to reach the next page (the process's own pace, not a fixed time).
     while (!QFile::exists(out + "/ende.txt") && player.state() == QProcess::Running)
