@@ -373,7 +373,7 @@ TEST(DemoScreenshots, TheDoubleClickExerciseWaitsForTheRightClick)
 }
 
 // The scored exercises: the first answered partly right and then right, the second wrong twice,
-// after which the solution shows, and going back shows the first as last answered; the test asks its three questions in some order and shows
+// after which the solution shows; the test asks its three questions in some order and shows
 // its result on the end page, and once its minute is over it ends there by itself.
 TEST(DemoScreenshots, TheExercisesScoreAndTheTestEndsOnTime)
 {
@@ -384,7 +384,6 @@ TEST(DemoScreenshots, TheExercisesScoreAndTheTestEndsOnTime)
                           "CLICK 70 245\r\nCLICK 120 355\r\nDUMP richtig.txt\r\nCLICK 480 553\r\n"
                           "CLICK 400 211\r\nTYPE Alt+S\r\nCLICK 120 355\r\nDUMP falsch.txt\r\n"
                           "CLICK 400 211\r\nKEY Strg+A\r\nTYPE Strg+P\r\nCLICK 120 355\r\nDUMP loesung.txt\r\n"
-                          "CLICK 350 553\r\nDUMP zurueck.txt\r\n"
                           "PAGE Test\r\nCLICK 140 229\r\nDUMP frage1.txt\r\nCLICK 100 207\r\nTYPE Strg+C\r\nCLICK 100 259\r\n"
                           "CLICK 280 259\r\nDUMP frage2.txt\r\nCLICK 280 259\r\nDUMP frage3.txt\r\nCLICK 280 259\r\n"
                           "DUMP ergebnis.txt\r\nPAGE Test\r\nCLICK 140 229\r\nWAIT 61000\r\nDUMP abgelaufen.txt\r\n"
@@ -401,12 +400,6 @@ TEST(DemoScreenshots, TheExercisesScoreAndTheTestEndsOnTime)
     EXPECT_TRUE(solution.contains(QStringLiteral("\"Strg+S speichert das Dokument.\""))) << solution.toStdString();
     EXPECT_TRUE(solution.contains(QStringLiteral("value Rahmen.Eingabe.EAntwort.EditText: Strg+S\n"))) << solution.toStdString();
     EXPECT_FALSE(solution.contains(QStringLiteral("EMeldung"))) << solution.toStdString();
-    // Back at the first exercise, the learner's last answer: the printer ticked, the scanner not,
-    // each box with its caption from the database.
-    const QString back = dump("zurueck.txt");
-    EXPECT_TRUE(back.contains(QStringLiteral("value Rahmen.Auswahl.Wahl1.SelectButton: 1\n"))) << back.toStdString();
-    EXPECT_TRUE(back.contains(QStringLiteral("value Rahmen.Auswahl.Wahl2.SelectButton: 0\n"))) << back.toStdString();
-    EXPECT_TRUE(back.contains(QStringLiteral("\"Drucker\""))) << back.toStdString();
 
     // Three different questions, then the end page.
     QStringList questions;
@@ -429,6 +422,22 @@ TEST(DemoScreenshots, TheExercisesScoreAndTheTestEndsOnTime)
     EXPECT_TRUE(record.contains(QString::fromUtf8("control Zeile2: TLabel 60,272,"))) << record.toStdString();
     EXPECT_TRUE(record.contains(QString::fromUtf8("\"Übungen: fertig, 50 % der Punkte, 0 Min.\""))) << record.toStdString();
     EXPECT_TRUE(record.contains(QString::fromUtf8("\"Test: fertig, 0 % der Punkte, 0 Min.\""))) << record.toStdString();
+}
+
+// Going back to an answered exercise shows it as last answered: the printer ticked, the
+// scanner not, each box with its caption from the database.
+TEST(DemoScreenshots, GoingBackToAnExerciseShowsTheLastAnswer)
+{
+    QTemporaryDir dir;
+    const QString error = playProject(
+        QStringLiteral(KIV_DEMO_BUILT), dir,
+        QString::fromUtf8("FAST\r\nPAGE Übungen\r\nCLICK 70 211\r\nCLICK 70 245\r\nCLICK 120 355\r\n"
+                          "CLICK 70 245\r\nCLICK 120 355\r\nCLICK 480 553\r\nCLICK 350 553\r\nDUMP zurueck.txt\r\n"));
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QString back = QString::fromUtf8(kivtest::readAll(dir.filePath(QStringLiteral("zurueck.txt"))));
+    EXPECT_TRUE(back.contains(QStringLiteral("value Rahmen.Auswahl.Wahl1.SelectButton: 1\n"))) << back.toStdString();
+    EXPECT_TRUE(back.contains(QStringLiteral("value Rahmen.Auswahl.Wahl2.SelectButton: 0\n"))) << back.toStdString();
+    EXPECT_TRUE(back.contains(QStringLiteral("\"Drucker\""))) << back.toStdString();
 }
 
 // In exercise play the typing exercise's question window is carried over to the pages after
