@@ -143,7 +143,9 @@ private:
     int FColumn = 0;
     bool FRowEnded = false;   // \row seen; the next row is added when content for it comes
     static constexpr int MaxColumns = 63;   // as many cells as a row of RTF may define
-    static constexpr int MaxRows = 2000;    // later rows share the last one
+    // Adding rows to a large table costs more with each; a certificate's table stays far below
+    // this, and later rows of a bigger one share its last row.
+    static constexpr int MaxCells = 4096;
 };
 
 bool isLetter(char c)
@@ -410,13 +412,14 @@ void Reader::FormatRowCells(int row)
 void Reader::StartPendingRow()
 {
     FRowEnded = false;
-    if (FRow + 1 < MaxRows) {
+    if ((FRow + 2) * FTable->columns() <= MaxCells) {
         ++FRow;
         FTable->appendRows(1);
     }
     FColumn = 0;
-    if (FRowCells.size() > FTable->columns())
-        FTable->appendColumns(int(std::min<qsizetype>(FRowCells.size(), MaxColumns)) - FTable->columns());
+    const int limit = std::min(MaxColumns, MaxCells / FTable->rows());
+    if (const int wanted = int(std::min<qsizetype>(FRowCells.size(), limit)); wanted > FTable->columns())
+        FTable->appendColumns(wanted - FTable->columns());
     SetColumnWidths();
     FormatRowCells(FRow);
     FCursor = FTable->cellAt(FRow, 0).lastCursorPosition();
@@ -441,8 +444,12 @@ void Reader::EnsureColumn()
 {
     if (FColumn < FTable->columns())
         return;
-    FTable->appendColumns(FColumn + 1 - FTable->columns());
-    SetColumnWidths();
+    const int limit = std::min(MaxColumns, MaxCells / std::max(1, FTable->rows()));
+    if (const int wanted = std::min(FColumn + 1, limit); wanted > FTable->columns()) {
+        FTable->appendColumns(wanted - FTable->columns());
+        SetColumnWidths();
+    }
+    FColumn = std::min(FColumn, FTable->columns() - 1); // beyond the limit cells share the last
     FCursor = FTable->cellAt(FRow, FColumn).lastCursorPosition();
 }
 
