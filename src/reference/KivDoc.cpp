@@ -7,8 +7,13 @@
 #include "vcl/Dialogs.h"
 #include "vcl/SysUtils.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+#include <QSet>
+#include <QTimer>
+
+#include <exception>
 
 using namespace kiv;
 
@@ -51,22 +56,65 @@ void TKivDoc::SetZoom(TKivDocZoom Value)
     Invalidate();
 }
 
-bool TKivDoc::LoadDocument()
+namespace {
+
+// Missing document files the learner was told about in this run, by local name.
+QSet<QString> &reportedMissingDocuments()
+{
+    static QSet<QString> reported;
+    return reported;
+}
+
+QString localDocumentName(const QString &FileName)
+{
+    const QString local = LocalFileOf(FileName);
+    return local.isEmpty() ? FileName : local;
+}
+
+} // namespace
+
+QString TKivDoc::MissingText() const
+{
+    return QStringLiteral("Dokument ") + FilePart(FFileName) + QStringLiteral(" nicht gefunden!");
+}
+
+TKivDoc::TLoadResult TKivDoc::EnsureLoaded()
 {
     if (FFileName.isEmpty())
-        return false;
+        return TLoadResult::NoFile;
     const QString local = LocalFileOf(FFileName);
     const QFileInfo info(local);
-    if (local.isEmpty() || !info.isFile()) {
-        ReportError(this, QStringLiteral("Dokument ") + FilePart(FFileName) + QStringLiteral(" nicht gefunden!"));
-        return false;
-    }
+    if (local.isEmpty() || !info.isFile())
+        return TLoadResult::Missing;
+    // Once it is there again, a later loss is news again.
+    reportedMissingDocuments().remove(local);
     if (local == FLoadedFile && info.lastModified() == FLoadedTime)
-        return true;
+        return TLoadResult::Loaded;
     // Remembered first, so a damaged file is not read again at every paint.
     FLoadedFile = local;
     FLoadedTime = info.lastModified();
-    return FDocForm->LoadFromFile(local);
+    FDocForm->LoadFromFile(local);
+    return TLoadResult::Loaded;
+}
+
+bool TKivDoc::LoadDocument()
+{
+    const TLoadResult result = EnsureLoaded();
+    if (result == TLoadResult::Missing) {
+        // Asked for by the learner (printing, saving): told every time.
+        reportedMissingDocuments().insert(localDocumentName(FFileName));
+        ReportError(this, MissingText());
+    }
+    return result == TLoadResult::Loaded;
+}
+
+void TKivDoc::ReportMissingAfterPaint()
+{
+    const QString name = localDocumentName(FFileName);
+    if (reportedMissingDocuments().contains(name))
+        return;
+    reportedMissingDocuments().insert(name);
+    QTimer::singleShot(0, this, [this, text = MissingText()] { ReportError(this, text); });
 }
 
 bool TKivDoc::PrintDocument()
@@ -131,12 +179,22 @@ void TKivDoc::Paint()
     }
     QImage page;
     try {
-        if (!LoadDocument())
+        const TLoadResult result = EnsureLoaded();
+        if (result == TLoadResult::Missing)
+            ReportMissingAfterPaint();
+        if (result != TLoadResult::Loaded)
             return;
         page = FDocForm->RenderImage();
-    } catch (const Exception &e) {
-        // A damaged document is reported, and the preview stays empty.
-        ShowException(e);
+    } catch (const Exception &) {
+        // A damaged document is reported after the paint (it is read once), and the preview
+        // stays empty.
+        QTimer::singleShot(0, this, [error = std::current_exception()] {
+            try {
+                std::rethrow_exception(error);
+            } catch (const Exception &e) {
+                ShowException(e);
+            }
+        });
         return;
     }
     if (page.isNull())

@@ -64,6 +64,15 @@ protected:
     void Paint() override;
 
 private:
+    enum class TLoadResult { NoFile, Missing, Loaded };
+    // LoadDocument without the report.
+    TLoadResult EnsureLoaded();
+    QString MissingText() const;
+    // The preview reports a missing file once per file and run, after the paint: a box inside
+    // painting would run a nested event loop that paints again.
+    void ReportMissingAfterPaint();
+    QString PdfTarget(const QString &FileName);
+
     TKivObject *FKivObject;
     TTopDocForm *FDocForm;
     QString FFileName;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -95,6 +96,41 @@ TEST_F(KivDocTest, MissingFileIsReportedAndNothingIsSaved)
     EXPECT_FALSE(QFile::exists(FDir.filePath(QStringLiteral("Zertifikat.pdf"))));
     FDoc.SetFileName(QString());
     EXPECT_FALSE(FDoc.LoadDocument());
+}
+
+// Painting never opens a box: the preview of a missing file reports it after the paint, once
+// per file however often it is painted and however many previews show it.
+TEST_F(KivDocTest, PreviewsReportAMissingFileOnceAndAfterThePaint)
+{
+    TDialogRecorder dialogs;
+    TKivDoc second;
+    for (TKivDoc *doc : {&FDoc, &second})
+        doc->SetFileName(FDir.filePath(QStringLiteral("verloren.tdc")));
+    const auto paint = [](TKivDoc &doc) { std::unique_ptr<TBitmap>(RenderControlToBitmap(&doc)); };
+    paint(FDoc);
+    paint(second);
+    EXPECT_TRUE(dialogs.Boxes().isEmpty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs.Boxes().size(), 1);
+    EXPECT_TRUE(dialogs.Texts().join(QLatin1Char('|')).contains(QStringLiteral("Dokument verloren.tdc nicht gefunden!")));
+    for (int i = 0; i < 3; ++i) {
+        paint(FDoc);
+        paint(second);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.Boxes().size(), 1);
+
+    // Another missing file is news; so is the first one once it was there in between.
+    second.SetFileName(FDir.filePath(QStringLiteral("anders.tdc")));
+    paint(second);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.Boxes().size(), 2);
+    ASSERT_TRUE(QFile::copy(FFile, FDir.filePath(QStringLiteral("verloren.tdc"))));
+    paint(FDoc);
+    ASSERT_TRUE(QFile::remove(FDir.filePath(QStringLiteral("verloren.tdc"))));
+    paint(FDoc);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.Boxes().size(), 3);
 }
 
 TEST_F(KivDocTest, SaveAsPdfAddsTheExtension)
