@@ -2,6 +2,7 @@
 
 #include "common/ComponentTools.h"
 #include "common/FileNameHooks.h"
+#include "common/StartState.h"
 #include "common/TTools.h"
 #include "objects/ValueSubstitution.h"
 #include "vcl/Dialogs.h"
@@ -122,20 +123,54 @@ bool TKivDoc::PrintDocument()
     return LoadDocument() && FDocForm->PrintForm(true);
 }
 
+// Where a script's name for the PDF leads: a relative name into the learner-data folder (never
+// out of it), an absolute one where it points. Empty: the learner is asked instead, as for a
+// Windows drive name or a name that climbs out of the learner-data folder.
+QString TKivDoc::PdfTarget(const QString &FileName)
+{
+    const QString name = ToLocalSeparators(TTopDocForm::PdfFileName(FileName));
+    if (name.size() >= 2 && name[0].isLetter() && name[1] == u':')
+        return {};
+    if (QDir::isAbsolutePath(name))
+        return QDir::cleanPath(name);
+    const QString folder = QDir::cleanPath(ToLocalSeparators(kiv::UserDataPath));
+    if (kiv::UserDataPath.isEmpty())
+        return {};
+    const QString target = QDir::cleanPath(folder + u'/' + name);
+    if (!target.startsWith(folder + u'/'))
+        return {};
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    return target;
+}
+
 bool TKivDoc::SaveAsPdf(const QString &FileName)
 {
     if (!LoadDocument())
         return false;
-    QString target = FileName;
+    QString target = FileName.isEmpty() ? QString() : PdfTarget(FileName);
     if (target.isEmpty()) {
         TFileRequest request;
         request.Title = QStringLiteral("Als PDF speichern");
         request.DefaultExt = QStringLiteral("pdf");
         request.Filter = QStringLiteral("PDF-Dateien (*.pdf)|*.pdf");
-        request.FileName = QFileInfo(FilePart(FFileName)).completeBaseName() + QStringLiteral(".pdf");
+        request.FileName = FileName.isEmpty()
+                               ? QFileInfo(FilePart(FFileName)).completeBaseName() + QStringLiteral(".pdf")
+                               : FilePart(TTopDocForm::PdfFileName(FileName));
         if (!DialogService().AskSaveFile(request) || request.FileName.isEmpty())
             return false;
         target = request.FileName;
+    } else {
+        // A course from a web server brings its own scripts: the learner decides whether one
+        // writes a file, and nobody's file is replaced unasked.
+        if (kiv::UrlMode
+            && MessageDlg(QStringLiteral("Ein Skript des Kurses im Internet möchte die Datei \"%1\" speichern. Zulassen?")
+                              .arg(target),
+                          mtConfirmation, TMsgDlgButtons(mbYes) | mbNo) != mrYes)
+            return false;
+        if (QFileInfo::exists(target)
+            && MessageDlg(QStringLiteral("Die Datei \"%1\" gibt es schon. Soll sie ersetzt werden?").arg(target),
+                          mtConfirmation, TMsgDlgButtons(mbYes) | mbNo) != mrYes)
+            return false;
     }
     return FDocForm->SaveToPdf(target, QString());
 }

@@ -47,8 +47,11 @@ public:
     bool LoadDocument();
     // Prints after the printer dialog; false when cancelled or nothing is loaded.
     bool PrintDocument();
-    // Saves the document as PDF (".pdf" added to a name without extension). Without a name
-    // the learner is asked for one in a save dialog; false when that is cancelled.
+    // Saves the document as PDF (".pdf" added to a name without extension). A relative name
+    // lies in the learner-data folder, an existing file is replaced only when the learner
+    // agrees, and in a course from a web server the learner is asked first. Without a name,
+    // or with one that leaves the learner-data folder, the learner chooses in a save dialog.
+    // False when the learner cancels or refuses.
     bool SaveAsPdf(const QString &FileName);
 
     // What scripts call.

@@ -1005,7 +1005,9 @@ TEST_F(PlayerBatchTest, ACertificateWithTheLearnersNameAndPointsIsSavedAsPdf)
     EXPECT_TRUE(run.Err.isEmpty()) << qPrintable(run.Err);
 
     const QString saved = FDir.path() + "/ergebnis/anna.pdf";
-    const QString expected = FDir.path() + "/vorlage.pdf";
+    // A script's relative name lands in the learner-data folder, not in the working folder.
+    const QString expected = FDir.path() + "/Documents/KivMaker3/vorlage.pdf";
+    EXPECT_FALSE(QFile::exists(FDir.path() + "/vorlage.pdf"));
     ASSERT_TRUE(QFile::exists(saved));
     ASSERT_TRUE(QFile::exists(expected));
     referencetest::ExpectQpdfClean(saved);
