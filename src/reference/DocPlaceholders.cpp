@@ -1,5 +1,7 @@
 #include "reference/DocPlaceholders.h"
 
+#include "vcl/Windows1252.h"
+
 #include <QDate>
 #include <QLocale>
 #include <QTime>
@@ -41,6 +43,22 @@ QString valueOf(const QString &name, const TDocValueCallback &callback)
     return callback ? callback(name) : name;
 }
 
+// Whether the rich text, which travels as Windows-1252, can carry the character as it is.
+bool inCodePage(QChar c)
+{
+    if (c.unicode() < 0x80)
+        return true;
+    const QString one(c);
+    return kiv::DecodeAnsi(kiv::EncodeAnsi(one)) == one;
+}
+
+// "\uN?" with N as the signed 16-bit number RTF gives it; in a group of its own with "\uc1",
+// so the "?" standing in for it is skipped whatever the document set before.
+QString unicodeEscape(QChar c)
+{
+    return QStringLiteral("{\\uc1\\u%1?}").arg(int(qint16(c.unicode())));
+}
+
 } // namespace
 
 QString EscapeRtfValue(const QString &Value)
@@ -67,7 +85,7 @@ QString EscapeRtfValue(const QString &Value)
             escaped += c;
             break;
         default:
-            escaped += c;
+            escaped += inCodePage(c) ? QString(c) : unicodeEscape(c);
         }
     }
     return escaped;

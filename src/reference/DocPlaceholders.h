@@ -14,5 +14,6 @@ using TDocValueCallback = std::function<QString(const QString &Name)>;
 QString FillDocPlaceholders(const QString &Text, bool Rtf, const TDocValueCallback &ValueOf);
 
 // A value escaped for rich text: trailing line ends removed, tabs and line feeds as RTF words,
-// carriage returns dropped, "\", "{" and "}" escaped.
+// carriage returns dropped, "\", "{" and "}" escaped, and characters that Windows-1252 lacks
+// written as "\uN?" (each half of a surrogate pair on its own), so any text arrives whole.
 QString EscapeRtfValue(const QString &Value);

@@ -47,8 +47,11 @@ public:
     bool LoadDocument();
     // Prints after the printer dialog; false when cancelled or nothing is loaded.
     bool PrintDocument();
-    // Saves the document as PDF (".pdf" added to a name without extension). Without a name
-    // the learner is asked for one in a save dialog; false when that is cancelled.
+    // Saves the document as PDF (".pdf" added to a name without extension). A relative name
+    // lies in the learner-data folder, an existing file is replaced only when the learner
+    // agrees, and in a course from a web server the learner is asked first. Without a name,
+    // or with one that leaves the learner-data folder, the learner chooses in a save dialog.
+    // False when the learner cancels or refuses.
     bool SaveAsPdf(const QString &FileName);
 
     // What scripts call.
@@ -64,6 +67,15 @@ protected:
     void Paint() override;
 
 private:
+    enum class TLoadResult { NoFile, Missing, Loaded };
+    // LoadDocument without the report.
+    TLoadResult EnsureLoaded();
+    QString MissingText() const;
+    // The preview reports a missing file once per file and run, after the paint: a box inside
+    // painting would run a nested event loop that paints again.
+    void ReportMissingAfterPaint();
+    QString PdfTarget(const QString &FileName);
+
     TKivObject *FKivObject;
     TTopDocForm *FDocForm;
     QString FFileName;

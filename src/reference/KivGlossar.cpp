@@ -64,29 +64,50 @@ void TKivGlossar::LoadGlossary()
             list->Items()->Clear();
     FData->LoadFromFile(local);
 
+    // The handlers live on the page's controls, which may outlive the glossary: each one
+    // reaches the glossary only while it exists.
+    const QPointer<TKivGlossar> self(this);
     if (FContentList) {
         FData->FillContentList(FContentList->Items());
-        FContentList->OnClick() = [this](TObject *) { ShowSelected(FContentList); };
+        FContentList->OnClick() = [self](TObject *) {
+            if (self)
+                self->ShowSelected(self->FContentList);
+        };
     }
     if (FIndexEdit) {
         FIndexEdit->SetEditText(QString());
-        FIndexEdit->OnChange() = [this](TObject *) { FillIndex(); };
+        FIndexEdit->OnChange() = [self](TObject *) {
+            if (self)
+                self->FillIndex();
+        };
     }
     if (FIndexList) {
         FillIndex();
-        FIndexList->OnClick() = [this](TObject *) { ShowSelected(FIndexList); };
+        FIndexList->OnClick() = [self](TObject *) {
+            if (self)
+                self->ShowSelected(self->FIndexList);
+        };
     }
     if (FSearchEdit)
         FSearchEdit->SetEditText(QString());
     if (FSearchButton)
-        FSearchButton->OnClick() = [this](TObject *) { Search(); };
+        FSearchButton->OnClick() = [self](TObject *) {
+            if (self)
+                self->Search();
+        };
     if (FSearchList) {
-        FSearchList->OnClick() = [this](TObject *) { ShowSelected(FSearchList); };
+        FSearchList->OnClick() = [self](TObject *) {
+            if (self)
+                self->ShowSelected(self->FSearchList);
+        };
     }
     if (FHtml) {
         if (FOptions.testFlag(tgoDesignDefaults))
             FHtml->Font()->Assign(FData->DefaultFont());
-        FHtml->OnHyperlink() = [this](TObject *, const QString &target) { LinkClicked(target); };
+        FHtml->OnHyperlink() = [self](TObject *, const QString &target) {
+            if (self)
+                self->LinkClicked(target);
+        };
         FHtml->HtmlStyles()->Assign(FData->Styles());
     }
     ShowEntry(nullptr);

@@ -48,7 +48,7 @@ void TKivGlossarItem::SetHtml(const QString &Value)
 {
     const TKivGlossarData *data = Data();
     // Older files carry inline styles that the display's own style sheet replaces.
-    FHtml = data && data->Version() <= 2 ? DisableInlineStyles(Value) : Value;
+    FHtml = data && data->Version() <= 2 ? DisableStyleAttributes(Value) : Value;
 }
 
 // ---- TKivGlossarCollection ----

@@ -1,8 +1,10 @@
 #pragma once
 // Reads the rich text that documents hold (RTF) into a QTextDocument: fonts, colours, bold,
-// italic, underline, sizes, paragraphs with their alignment, tabs, \uN and \'hh characters and
-// PNG or JPEG pictures. Control words it does not know are skipped, and so are groups marked
-// "\*" that it cannot use, as RTF readers must; they never show as text.
+// italic, underline, strike-through, super- and subscript, highlight, sizes, paragraphs with
+// their alignment, indents, spacing and tab stops, bulleted lines, tables (cells side by side
+// with their widths and borders), \uN and \'hh characters and PNG or JPEG pictures. Control
+// words it does not know are skipped, and so are groups marked "\*" that it cannot use, as RTF
+// readers must; they never show as text.
 #include <QByteArray>
 
 class QTextDocument;

@@ -31,6 +31,41 @@ QString DisableInlineStyles(const QString &Html)
     return result;
 }
 
+QString DisableStyleAttributes(const QString &Html)
+{
+    static const QLatin1StringView style("style");
+    QString result;
+    result.reserve(Html.size() + 16);
+    bool inTag = false;
+    QChar quote; // the quote of the attribute value being read, if any
+    for (qsizetype i = 0; i < Html.size(); ++i) {
+        const QChar c = Html[i];
+        if (!inTag) {
+            inTag = c == u'<';
+        } else if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'>') {
+            inTag = false;
+        } else if (c.isSpace() && QStringView(Html).sliced(i + 1).startsWith(style, Qt::CaseInsensitive)) {
+            qsizetype next = i + 1 + style.size();
+            while (next < Html.size() && Html[next].isSpace())
+                ++next;
+            if (next < Html.size() && Html[next] == u'=') {
+                result += c;
+                result += QStringView(Html).sliced(i + 1, style.size());
+                result += QLatin1StringView("_=");
+                i = next;
+                continue;
+            }
+        }
+        result += c;
+    }
+    return result;
+}
+
 } // namespace kiv
 
 TFormatText::TFormatText(QObject *parent) : TPersistent(parent), FFont(new TFont(this))

@@ -89,4 +89,8 @@ bool IsHtmlText(const QString &Text);
 // renderer knows); the first occurrence without "=" ends the rewriting.
 QString DisableInlineStyles(const QString &Html);
 
+// Every "style" attribute of every tag (any letter case, blanks before "=" allowed) becomes
+// "style_", so none of them applies; text between the tags stays as it is.
+QString DisableStyleAttributes(const QString &Html);
+
 } // namespace kiv

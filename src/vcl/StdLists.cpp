@@ -164,6 +164,7 @@ QWidget *TCustomListBox::CreateWidget()
     }
     QObject::connect(list, &QListWidget::itemSelectionChanged, this, [this] { widgetSelectionChanged(); });
     QObject::connect(list, &QListWidget::currentRowChanged, this, [this] { widgetCurrentChanged(); });
+    QObject::connect(list, &QListWidget::itemClicked, this, [this] { widgetItemClicked(); });
     return list;
 }
 
@@ -342,8 +343,27 @@ void TCustomListBox::widgetSelectionChanged()
         FItemIndex = list->currentRow();
     else
         FItemIndex = int(FSelection.indexOf(true));
-    if (before != FItemIndex || selectionBefore != FSelection)
+    if (before != FItemIndex || selectionBefore != FSelection) {
+        FClickReported = true;
         Click(); // the user changed the selection
+    }
+}
+
+void TCustomListBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    FClickReported = false;
+    TCustomListControl::MouseDown(Button, Shift, X, Y);
+}
+
+// A click on the line that is already selected clicks too, as the selection's own list does:
+// a learner who went elsewhere comes back to that line's entry by clicking it again.
+void TCustomListBox::widgetItemClicked()
+{
+    if (WidgetUpdating() || FMultiSelect)
+        return;
+    if (!FClickReported)
+        Click();
+    FClickReported = false;
 }
 
 void TCustomListBox::widgetCurrentChanged()

@@ -152,11 +152,13 @@ protected:
     QWidget *CreateWidget() override;
     void WidgetReady() override;
     void ItemsChanged() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
 private:
     void pushSelection();
     void widgetSelectionChanged();
     void widgetCurrentChanged();
+    void widgetItemClicked();
 
     TListBoxStyle FStyle = lbStandard;
     bool FMultiSelect = false;
@@ -168,6 +170,7 @@ private:
     int FTabWidth = 0;
     QList<bool> FSelection;
     int FTopIndex = 0;
+    bool FClickReported = false; // the press being handled changed the selection and clicked
 };
 
 class TListBox : public TCustomListBox

@@ -483,6 +483,26 @@ TEST(DemoScreenshots, TheNoteWindowClosesOrLeadsOn)
     EXPECT_FALSE(onwards.contains(QStringLiteral("TKivWindow"))) << onwards.toStdString();
 }
 
+// In the glossary, a contents line clicked again after another entry was shown (from the
+// keyword list) shows its entry again, though the line stayed selected.
+TEST(DemoScreenshots, AContentsLineClickedAgainShowsItsEntryAgain)
+{
+    QTemporaryDir dir;
+    const QString error = playProject(QStringLiteral(KIV_DEMO_BUILT), dir,
+                                      QStringLiteral("FAST\r\nPAGE Glossar\r\nCLICK 80 142\r\nDUMP inhalt.txt\r\n"
+                                                     "CLICK 80 312\r\nDUMP stichwort.txt\r\nCLICK 80 142\r\nDUMP wieder.txt\r\n"));
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const auto title = [&dir](const char *dump) {
+        const QString text = QString::fromUtf8(kivtest::readAll(dir.filePath(QString::fromLatin1(dump))));
+        static const QRegularExpression line(QStringLiteral("\ncontrol Begriff: TKivText [0-9,]+ \"([^\"]*)\""));
+        return line.match(text).captured(1);
+    };
+    EXPECT_EQ(title("inhalt.txt"), QStringLiteral("Datei"));
+    EXPECT_NE(title("stichwort.txt"), QStringLiteral("Datei"));
+    EXPECT_FALSE(title("stichwort.txt").isEmpty());
+    EXPECT_EQ(title("wieder.txt"), QStringLiteral("Datei"));
+}
+
 // A learner without a mouse, from the section after the window page (that window stays open
 // over its page until the learner goes elsewhere): the pages move on by themselves up to the
 // exercise, Tab reaches its answer, Enter gives it, Page Down and the arrow keys go on through

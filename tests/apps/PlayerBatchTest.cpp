@@ -971,7 +971,7 @@ QByteArray certificateDocument(const QByteArray &nameText, const QByteArray &poi
                                    .set("Font.Height", -20)
                                    .set("Font.Name", QByteArray("Liberation Sans"))
                                    .set("Lines.Strings", StringsOf{{nameText}}))
-                          .add(comp("TTopDocRichText", "Punkte").bounds(20, 70, 260, 60).set("RichText", pointsRtf));
+                          .add(comp("TTopDocRichText", "Punkte").bounds(20, 58, 260, 98).set("RichText", pointsRtf));
     QByteArray data("topdoc");
     data += QByteArray("\x01\x00\x00\x00", 4);
     return data + componentStream(form);
@@ -987,6 +987,7 @@ Node certificateProject()
                       .add(comp("TButton", "Richtig").bounds(20, 20, 100, 25).set("Caption", QByteArray("Richtig")))
                       .set("KivObject.Scripter.Script.Strings",
                            StringsOf{{"function Richtig_OnClick(Sender) {", "  SetProjectDefault('Punkte', '17');",
+                                      "  SetProjectDefault('Ort', '\\u0141\\u00f3d\\u017a');",
                                       "  Self.GotoPageName('Urkunde');", "}"}})));
     root.add(node(page("Page2", "Urkunde")
                       .add(comp("TEdit", "Teilnehmer").bounds(20, 20, 200, 24))
@@ -1051,8 +1052,12 @@ TEST_F(PlayerBatchTest, ACertificateWithTheLearnersNameAndPointsIsSavedAsPdf)
     QFile urkunde(FDir.path() + "/Urkunde.tdc");
     QFile vorlage(FDir.path() + "/Vorlage.tdc");
     ASSERT_TRUE(urkunde.open(QIODevice::WriteOnly) && vorlage.open(QIODevice::WriteOnly));
-    urkunde.write(certificateDocument("f\xFCr {=Teilnehmer.Text}", rtfHead + "\\{=PROJECTDEFAULT.Punkte\\}\\b0\\par}"));
-    vorlage.write(certificateDocument("f\xFCr Anna Muster", rtfHead + " 17\\b0\\par}"));
+    // A result table with borders, and a place whose letters Windows-1252 lacks.
+    const QByteArray table = "\\trowd\\trgaph60\\clbrdrb\\brdrs\\cellx1800\\clbrdrb\\brdrs\\cellx3000"
+                             "\\pard\\intbl\\b0\\fs20 Teil\\cell\\qr Punkte\\cell\\row\\pard\\intbl Quiz\\cell\\qr 17\\cell\\row\\pard ";
+    urkunde.write(certificateDocument("f\xFCr {=Teilnehmer.Text}",
+                                      rtfHead + "\\{=PROJECTDEFAULT.Punkte\\}\\b0\\par" + table + "Ort:\\{=PROJECTDEFAULT.Ort\\}\\par}"));
+    vorlage.write(certificateDocument("f\xFCr Anna Muster", rtfHead + " 17\\b0\\par" + table + "Ort: \\u321?\\'f3d\\u378?\\par}"));
     urkunde.close();
     vorlage.close();
 
@@ -1069,7 +1074,9 @@ TEST_F(PlayerBatchTest, ACertificateWithTheLearnersNameAndPointsIsSavedAsPdf)
     EXPECT_TRUE(run.Err.isEmpty()) << qPrintable(run.Err);
 
     const QString saved = FDir.path() + "/ergebnis/anna.pdf";
-    const QString expected = FDir.path() + "/vorlage.pdf";
+    // A script's relative name lands in the learner-data folder, not in the working folder.
+    const QString expected = FDir.path() + "/Documents/KivMaker3/vorlage.pdf";
+    EXPECT_FALSE(QFile::exists(FDir.path() + "/vorlage.pdf"));
     ASSERT_TRUE(QFile::exists(saved));
     ASSERT_TRUE(QFile::exists(expected));
     referencetest::ExpectQpdfClean(saved);

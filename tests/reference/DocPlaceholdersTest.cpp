@@ -1,12 +1,15 @@
 // Placeholders of document texts: the three kinds of marks, the values and their escaping in
 // rich text.
 #include "reference/DocPlaceholders.h"
+#include "reference/RtfReader.h"
+#include "vcl/Windows1252.h"
 
 #include <gtest/gtest.h>
 
 #include <QDate>
 #include <QLocale>
 #include <QMap>
+#include <QTextDocument>
 
 namespace {
 
@@ -17,6 +20,7 @@ QString placeholderValue(const QString &name)
         {QStringLiteral("Punkte"), QStringLiteral("42")},
         {QStringLiteral("Liste"), QStringLiteral("a\tb\nc\\d\r\n\r\n")},
         {QStringLiteral("Leer"), QString()},
+        {QStringLiteral("Ort"), QStringLiteral("Łódź \U0001F600 Ärger")},
     };
     return values.value(name, QStringLiteral("?"));
 }
@@ -43,10 +47,25 @@ TEST(DocPlaceholdersTest, FillsEachKindOfMark)
          QStringLiteral("{\\rtf1 \\b Anna \\{Muster\\}\\b0 {=Punkte}}")},
         {"rich text escapes tabs, line ends and backslashes", QStringLiteral("{=Liste}"), true,
          QStringLiteral("a\\tab b\\par c\\\\d")},
+        {"characters Windows-1252 lacks as \\uN, each in a group that skips one stand-in",
+         QStringLiteral("{=Ort}"), true,
+         QStringLiteral("{\\uc1\\u321?}ód{\\uc1\\u378?} {\\uc1\\u-10179?}{\\uc1\\u-8704?} Ärger")},
         {"no marks: unchanged", QStringLiteral("nichts {x} hier"), false, QStringLiteral("nichts {x} hier")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FillDocPlaceholders(c.Text, c.Rtf, placeholderValue), c.Expected) << c.What;
+}
+
+// The rich text travels as Windows-1252 to the reader; a filled value arrives whole even where
+// the document counts two stand-ins per character.
+TEST(DocPlaceholdersTest, AnyCharacterOfAValueReachesTheRichText)
+{
+    for (const char *head : {"{\\rtf1\\ansi ", "{\\rtf1\\ansi\\uc2 "}) {
+        const QString filled = FillDocPlaceholders(QString::fromLatin1(head) + QStringLiteral("Ort: {=Ort}!}"), true, placeholderValue);
+        QTextDocument document;
+        rtf::ReadRtf(kiv::EncodeAnsi(filled), &document);
+        EXPECT_EQ(document.toPlainText(), QStringLiteral("Ort: Łódź \U0001F600 Ärger!")) << head;
+    }
 }
 
 TEST(DocPlaceholdersTest, DateWithoutCallbackAndNamesStandingForThemselves)

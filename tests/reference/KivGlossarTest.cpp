@@ -14,6 +14,8 @@
 
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace {
 
 using namespace referencetest;
@@ -117,6 +119,39 @@ TEST_F(KivGlossarTest, ListsBrowseTheGlossary)
     ASSERT_TRUE(kiv::WriteFileData(FFile, glossaryFile(3, items).left(30)));
     EXPECT_ANY_THROW(FGlossar.LoadGlossary());
     EXPECT_EQ(contents.Items()->Count() + index.Items()->Count() + hits.Items()->Count(), 0);
+}
+
+// The page's controls may outlive the glossary (it is freed first, or alone): their handlers
+// then do nothing instead of reaching into freed memory (the sanitizer build sees that).
+TEST_F(KivGlossarTest, HandlersOnControlsOutliveTheGlossary)
+{
+    TKivListbox contents, index, hits;
+    TKivEditText filter;
+    TKivButton search;
+    auto glossar = std::make_unique<TKivGlossar>();
+    glossar->SetFileName(FFile);
+    glossar->SetContentListControl(&contents);
+    glossar->SetIndexListControl(&index);
+    glossar->SetIndexEditControl(&filter);
+    glossar->SetSearchListControl(&hits);
+    glossar->SetSearchButtonControl(&search);
+    glossar->SetSearchEditControl(&FSearch);
+    glossar->SetHtmlTitleControl(&FTitle);
+    glossar->SetHtmlControl(&FHtml);
+    glossar->LoadGlossary();
+    index.SetItemIndex(0);
+    index.Click();
+    EXPECT_EQ(FTitle.Text(), QStringLiteral("Server"));
+    glossar.reset();
+
+    FTitle.SetText(QStringLiteral("bleibt"));
+    contents.Click();
+    index.Click();
+    hits.Click();
+    filter.SetEditText(QStringLiteral("x"));
+    search.Click();
+    FHtml.OnHyperlink()(&FHtml, QStringLiteral("Glossar:13"));
+    EXPECT_EQ(FTitle.Text(), QStringLiteral("bleibt"));
 }
 
 } // namespace

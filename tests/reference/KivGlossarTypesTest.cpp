@@ -111,13 +111,18 @@ TEST_F(KivGlossarTypesTest, EntryHtmlWithLinks)
 
 TEST(KivGlossarFileTest, OldFilesLoseInlineStyles)
 {
-    const QString items = item(5, QStringLiteral("Alt"), QString(), QStringLiteral("<p style =\"color:red\">x</p>"));
+    // Every style attribute goes, also after a "style" in the text and in any letter case;
+    // the text itself and other attributes stay.
+    const QString html = QStringLiteral("<p style =\"color:red\">Lifestyle = gut</p>"
+                                        "<p class=\"a\" STYLE='color:red' title=\"x style=y\">rot</p>");
+    const QString items = item(5, QStringLiteral("Alt"), QString(), QString(html).replace(u'\'', QStringLiteral("''")));
     TKivGlossarData data;
     data.LoadFromData(glossaryFile(2, items), QStringLiteral("alt.glo"));
-    EXPECT_EQ(data.FindItem(5)->Html(), QStringLiteral("<p style_=\"color:red\">x</p>"));
+    EXPECT_EQ(data.FindItem(5)->Html(), QStringLiteral("<p style_=\"color:red\">Lifestyle = gut</p>"
+                                                       "<p class=\"a\" STYLE_='color:red' title=\"x style=y\">rot</p>"));
     EXPECT_EQ(data.Version(), 3);
     data.LoadFromData(glossaryFile(3, items), QStringLiteral("neu.glo"));
-    EXPECT_EQ(data.FindItem(5)->Html(), QStringLiteral("<p style =\"color:red\">x</p>"));
+    EXPECT_EQ(data.FindItem(5)->Html(), html);
 }
 
 TEST(KivGlossarFileTest, NewEntriesTakeTheNextNumberOnce)

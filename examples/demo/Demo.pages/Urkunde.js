@@ -3,6 +3,9 @@
 SetProjectDefault('Kurs', 'KivPlayer kennenlernen');
 if (GetProjectDefault('Punkte') == '')
   SetProjectDefault('Punkte', '18');
+// A place name with letters beyond Windows-1252, filled into the certificate's rich text.
+if (GetProjectDefault('Ort') == '')
+  SetProjectDefault('Ort', '\u0141\u00f3d\u017a');
 Teilnehmer.Text = GetUserData('Demo', 'Name', 'Anna Muster');
 
 function Teilnehmer_OnChange(Sender) {
