@@ -422,6 +422,26 @@ TEST_F(PlayerBatchTest, APageThatMovesOnAfterItsNarrationIsNotIdleBefore)
     }
 }
 
+// A page window that the learner may move follows the pointer from the press on: dragged by its
+// top strip, it lands exactly where the pointer took it, however short or long the way.
+TEST_F(PlayerBatchTest, AMovablePageWindowStaysUnderThePointer)
+{
+    Node root = projectRoot();
+    root.add(node(page("Page1", "Fenster")
+                      .add(comp("TKivPageWindow", "Hinweis").bounds(50, 50, 150, 100).set("WinStyle", SetOf{{"pwoMoveable"}}))));
+    const QString project = writeProject(FDir.path(), "Verschieben", root);
+    ASSERT_FALSE(project.isEmpty());
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nPAGE Fenster\r\n"
+               "DRAG 100 60 150 90\r\nDUMP weit.txt\r\n"
+               "DRAG 110 95 113 97\r\nDUMP kurz.txt\r\n");
+    const PlayerRun run = runPlayer(FDir.path(), {project, "/preview:0", "Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    EXPECT_TRUE(readText(FDir.path() + "/weit.txt").contains("control Hinweis: TKivPageWindow 100,80,150,100"))
+        << qPrintable(readText(FDir.path() + "/weit.txt")) << qPrintable(run.Err);
+    EXPECT_TRUE(readText(FDir.path() + "/kurz.txt").contains("control Hinweis: TKivPageWindow 103,82,150,100"))
+        << qPrintable(readText(FDir.path() + "/kurz.txt"));
+}
+
 namespace {
 
 // A course a learner takes: a page with two entry fields and a check box, a second page, a
