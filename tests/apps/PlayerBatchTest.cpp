@@ -442,6 +442,31 @@ TEST_F(PlayerBatchTest, AMovablePageWindowStaysUnderThePointer)
         << qPrintable(readText(FDir.path() + "/kurz.txt"));
 }
 
+// A tutorial field in normal play takes the focus and the selection its step sets (with the
+// default options), so what the learner types replaces the selected letters; tabs typed into a
+// field without WantTabs are taken out, all of them, and the caret stays behind the typing.
+TEST_F(PlayerBatchTest, ATutorialFieldInNormalPlayTakesFocusAndDropsTabs)
+{
+    Node root = projectRoot();
+    root.add(node(page("Page1", "Eingabe")
+                      .add(comp("TTutorialEditText", "Feld")
+                               .bounds(20, 20, 200, 22)
+                               .set("Lines.Strings", StringsOf{{"Hallo"}})
+                               .set("KivOptions.TextSelStart", 1)
+                               .set("KivOptions.TextSelLength", 3))
+                      .set("ControlList", ControlListOf{{"Feld"}})));
+    const QString project = writeProject(FDir.path(), "Eingabe", root);
+    ASSERT_FALSE(project.isEmpty());
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nPAGE Eingabe\r\nTYPE X\r\nDUMP ersetzt.txt\r\n"
+               "TYPE \"\t\ta\t\tb\t\"\r\nTYPE c\r\nDUMP ohne-tabs.txt\r\n");
+    const PlayerRun run = runPlayer(FDir.path(), {project, "/preview:0", "Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    EXPECT_TRUE(readText(FDir.path() + "/ersetzt.txt").contains("value Feld.EditText: HXo\n"))
+        << qPrintable(readText(FDir.path() + "/ersetzt.txt"));
+    EXPECT_TRUE(readText(FDir.path() + "/ohne-tabs.txt").contains("value Feld.EditText: HXabco\n"))
+        << qPrintable(readText(FDir.path() + "/ohne-tabs.txt"));
+}
+
 namespace {
 
 // A course a learner takes: a page with two entry fields and a check box, a second page, a
