@@ -467,6 +467,25 @@ TEST_F(PlayerBatchTest, ATutorialFieldInNormalPlayTakesFocusAndDropsTabs)
         << qPrintable(readText(FDir.path() + "/ohne-tabs.txt"));
 }
 
+// A tutorial button whose click handler frees it: the click ends there, and the run goes on.
+TEST_F(PlayerBatchTest, ATutorialButtonFreedByItsOwnClickHandler)
+{
+    Node root = projectRoot();
+    root.add(node(page("Page1", "Weg")
+                      .set("PlayMode", Ident{"tpmExercise"})
+                      .add(comp("TTutorialButton", "Knopf").bounds(20, 20, 100, 30).set("Caption", QByteArray("Knopf")))
+                      .add(shape("S", 200, 20, 30, 30, "clRed"))
+                      .set("ControlList", ControlListOf{{"Knopf", "S"}})
+                      .set("KivObject.Scripter.Script.Strings", StringsOf{{"function Knopf_OnClick(Sender) {", "  Sender.Free();", "}"}})));
+    const QString project = writeProject(FDir.path(), "Weg", root);
+    ASSERT_FALSE(project.isEmpty());
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nPAGE Weg\r\nDUMP vorher.txt\r\nCLICK 60 35\r\nDUMP nachher.txt\r\n");
+    const PlayerRun run = runPlayer(FDir.path(), {project, "/preview:0", "Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    EXPECT_TRUE(readText(FDir.path() + "/vorher.txt").contains("control Knopf:")) << qPrintable(readText(FDir.path() + "/vorher.txt"));
+    EXPECT_FALSE(readText(FDir.path() + "/nachher.txt").contains("control Knopf:")) << qPrintable(readText(FDir.path() + "/nachher.txt"));
+}
+
 namespace {
 
 // A course a learner takes: a page with two entry fields and a check box, a second page, a
