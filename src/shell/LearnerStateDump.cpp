@@ -108,7 +108,7 @@ void describeControls(TWinControl *Parent, const TWinControl *Origin, const QStr
         if (!text.isEmpty())
             line += QStringLiteral(" \"%1\"").arg(oneLine(text));
         // Where the screen differs from what is stored, the stored text follows.
-        if (const QString source = sourceText(control); source != text)
+        if (const QString source = sourceText(control); !source.isEmpty() && source != text)
             line += QStringLiteral(" source \"%1\"").arg(oneLine(source));
         // Check boxes and radio buttons show their state.
         if (const int checked = control->metaObject()->indexOfProperty("Checked"); checked >= 0)

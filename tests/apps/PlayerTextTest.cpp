@@ -88,7 +88,7 @@ TEST(PlayerText, FormattedTextsShowAndTheirLinksGoToPages)
     EXPECT_FALSE(start.contains(QStringLiteral("control Kopf: TKivLabel 10,150,200,100"))) << qPrintable(start);
     EXPECT_TRUE(start.contains(QStringLiteral("control Html: TKivText 10,95,380,40 \"Kopieren mit Strg+C auf Start\" source")))
         << qPrintable(start);
-    EXPECT_TRUE(start.contains(QStringLiteral("control Taste: TKivButton 250,150,60,30 \"Strg+C\"")))
+    EXPECT_TRUE(start.contains(QStringLiteral("control Taste: TKivButton 250,150,60,30 \"Strg+C\"\n")))
         << qPrintable(start);
     EXPECT_FALSE(start.contains(QStringLiteral("control Kurz:"))) << qPrintable(start);
     EXPECT_TRUE(start.contains(QStringLiteral("value Kopf.Text: Seite {=PAGECAPTION}"))) << qPrintable(start);
