@@ -4,12 +4,14 @@
 #include "KivToolCommand.h"
 #include "ToolFiles.h"
 
+#include "authoring/ProjectFolderScope.h"
 #include "objects/KivProjectTree.h"
 #include "projectfiles/KivLoader.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Dialogs.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 static int runTree(const QStringList &args)
 {
@@ -26,6 +28,8 @@ static int runTree(const QStringList &args)
 
     TDialogRecorder recorder;
     recorder.OnBox = [](const TDialogBox &box) { kivtool::err(box.Text + u'\n'); };
+    // Pictures of the pages belong to the tree's folder, wherever the tool is run from.
+    const kiv::TProjectFolderScope folder(QFileInfo(args.at(0)).absolutePath());
     TKivOwningTreeNodes nodes;
     try {
         LoadTreeFromBytes(content, &nodes);

@@ -1,5 +1,7 @@
 #include "authoring/ProjectCheck.h"
 
+#include "authoring/ProjectFolderScope.h"
+
 #include "objects/KivLibraries.h"
 #include "objects/KivObjects.h"
 #include "objects/KivProjectTree.h"
@@ -24,40 +26,6 @@ namespace kiv {
 namespace {
 
 const QString ProjectRootClass = QStringLiteral("TKivProject");
-
-// Installs a loader on the project's folder for the time of the check.
-class TLoaderScope
-{
-public:
-    // Pictures and other files that components name while they are read resolve against the
-    // project's folder, as in the player, wherever the check is started from.
-    explicit TLoaderScope(const QString &Folder)
-        : FLoader(WithSeparator(Folder)), FPrevious(FileLoader), FPreviousFolder(ProjectFolder),
-          FStore(StoreFileName), FRelease(ReleaseFileName), FResolve(ResolveFileName)
-    {
-        FileLoader = &FLoader;
-        ProjectFolder = WithSeparator(Folder);
-        InstallFileNameHooks([](const QString &Name) { return FileLoader->Resolve(Name); });
-    }
-    ~TLoaderScope()
-    {
-        StoreFileName = FStore;
-        ReleaseFileName = FRelease;
-        ResolveFileName = FResolve;
-        ProjectFolder = FPreviousFolder;
-        FileLoader = FPrevious;
-    }
-    TLoaderScope(const TLoaderScope &) = delete;
-    TLoaderScope &operator=(const TLoaderScope &) = delete;
-
-private:
-    TKivFileLoader FLoader;
-    TKivFileLoader *FPrevious;
-    QString FPreviousFolder;
-    TStoreFileNameHook FStore;
-    TReleaseFileNameHook FRelease;
-    TResolveFileNameHook FResolve;
-};
 
 QString nodePath(const TTreeNode *Node)
 {
@@ -240,7 +208,7 @@ bool TChecker::Run(const QString &ProjectFile)
         return false;
     }
     if (info.suffix().compare(QLatin1String("tpp"), Qt::CaseInsensitive) == 0) {
-        TLoaderScope scope(info.absolutePath());
+        TProjectFolderScope scope(info.absolutePath());
         const QString named = TMemIniFile(FileLoader->Resolve(info.fileName()))
                                   .ReadString(QStringLiteral("Startoptions"), QStringLiteral("File"), QString());
         if (named.isEmpty()) {
@@ -249,7 +217,7 @@ bool TChecker::Run(const QString &ProjectFile)
         }
         info = QFileInfo(QDir(info.absolutePath()).absoluteFilePath(ToLocalSeparators(named)));
     }
-    TLoaderScope scope(info.absolutePath());
+    TProjectFolderScope scope(info.absolutePath());
     FProjectName = info.fileName();
     if (!exists(FProjectName)) {
         report(FProjectName, QString(), QStringLiteral("Datei \"%1\" nicht gefunden!").arg(info.filePath()));

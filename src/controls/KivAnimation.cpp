@@ -136,7 +136,10 @@ bool TKivAnimatorTimer::Start(const TKivDoneProc &Done)
     if (!Target())
         return false;
     FStepNo = 1;
-    FOnDone = Done;
+    // Started again without a completion of its own ("Animation ausführen" while it runs as a
+    // step): the sequence still waits for this run's end.
+    if (Done || !FTimer.isActive())
+        FOnDone = Done;
     FTimer.setInterval(FInterval);
     FTimer.start();
     return true;
@@ -243,7 +246,7 @@ void TKivAnimate::SetAnimation(TKivAnimation Value)
     if (Value == FAnimation)
         return;
     FAnimation = Value;
-    delete std::exchange(FAnimator, nullptr);
+    TKivAnimator *running = FAnimator;
     switch (Value) {
     case animMove:
         FAnimator = new TKivAnimatorMove(this);
@@ -255,6 +258,10 @@ void TKivAnimate::SetAnimation(TKivAnimation Value)
         FAnimator = new TKivAnimator(this);
         break;
     }
+    // An animation that runs ends where it stands, so whoever waits for it goes on.
+    if (running)
+        running->Stop();
+    delete running;
 }
 
 bool TKivAnimate::Start(const TKivDoneProc &Done)

@@ -8,6 +8,9 @@
 
 #include "vcl/PlayClock.h"
 
+#include <algorithm>
+#include <climits>
+
 class TKivPause : public TTopComponentControl, public IKivRunnable, public IKivObjectHolder
 {
     Q_OBJECT
@@ -26,7 +29,8 @@ public:
 
     // Seconds are kept as milliseconds (Duration); reading gives whole seconds.
     int Seconds() const { return FDuration / 1000; }
-    void SetSeconds(int Value) { FDuration = Value * 1000; }
+    // A stored value beyond what milliseconds can hold waits as long as they can.
+    void SetSeconds(int Value) { FDuration = int(std::clamp<qint64>(qint64(Value) * 1000, INT_MIN, INT_MAX)); }
     int Duration() const { return FDuration; }
     void SetDuration(int Milliseconds) { FDuration = Milliseconds; }
     // The control made to blink during the pause; dropped when it is destroyed.

@@ -535,6 +535,16 @@ void TKivButton::DrawWindowsLook(DrawState State)
 
 // ---- Keyboard and assistive technology ----
 
+QString TKivButton::ShownText() const
+{
+    switch (FButtonStyle) {
+    case bdsKeyButton:
+    case bdsKeySymbolButton: return ShortCutKeyName(TShortCut(FShortCut));
+    case bdsKeyOnly: return {};
+    default: return Caption();
+    }
+}
+
 TAccessibleInfo TKivButton::AccessibleInfo() const
 {
     TAccessibleInfo info;

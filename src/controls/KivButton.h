@@ -171,6 +171,9 @@ public:
 
     void Dispatch(TMessage &Message) override;
     void Loaded() override;
+    // What the button shows: a key cap's key name, nothing for a key-only button (which is not on
+    // screen at all), else its caption.
+    QString ShownText() const;
     // A push button, check box or radio button by style, named by its caption, else its hint,
     // else its key; a keyboard click is the click the button accepts.
     TAccessibleInfo AccessibleInfo() const override;

@@ -6,6 +6,8 @@
 
 #include <QFontMetrics>
 
+#include <algorithm>
+
 KIV_REGISTER_CLASSES(TTransMemo, TKivEditText, TKivEditKivOptions, TTutorialEditText)
 
 namespace {
@@ -122,9 +124,15 @@ void TKivEditText::Change()
     if (WantTabs())
         return;
     const QString text = Text();
-    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
-    if (tab >= 0)
-        SetText(QString(text).remove(tab, 1)); // changes again, which takes the next tab
+    if (!text.contains(QLatin1Char('\t')))
+        return;
+    // Every tab at once (writing the text back changes it again, and then finds none), and the
+    // caret stays behind what was typed or pasted.
+    const int caret = SelStart();
+    const int tabsBefore = int(QStringView(text).left(std::clamp(caret, 0, int(text.size()))).count(QLatin1Char('\t')));
+    SetText(QString(text).remove(QLatin1Char('\t')));
+    SetSelStart(caret - tabsBefore);
+    SetSelLength(0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -244,7 +252,10 @@ bool TTutorialEditText::RunStep(TKivPlayMode PlayMode, const TKivDoneProc &Done)
         FKivOptions->SetFlags(FKivOptions->Flags() | eofMoveCursor);
         demonstrate = true;
         break;
-    default: return false;
+    default:
+        // Normal play neither demonstrates nor locks the field; it still takes the focus and
+        // the selection below.
+        break;
     }
     SetSelStart(FKivOptions->TextSelStart());
     SetSelLength(FKivOptions->TextSelLength());

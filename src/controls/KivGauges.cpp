@@ -120,12 +120,17 @@ void TKivGauge::Dispatch(TMessage &Message)
     TGraphicControl::Dispatch(Message);
 }
 
+QString TKivGauge::ShownText() const
+{
+    return SubstituteText(const_cast<TKivGauge *>(this), Text());
+}
+
 TAccessibleInfo TKivGauge::AccessibleInfo() const
 {
     TAccessibleInfo info;
     info.Role = QAccessible::ProgressBar;
     info.Name = GetShortHint(Hint());
-    const QString label = SubstituteText(const_cast<TKivGauge *>(this), Text());
+    const QString label = ShownText();
     info.Value = label.isEmpty() ? QStringLiteral("%1 %").arg(FPercent) : label;
     return info;
 }

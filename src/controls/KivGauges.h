@@ -81,6 +81,8 @@ public:
 
     void Loaded() override;
     void Dispatch(TMessage &Message) override;
+    // The label as drawn: its values put in.
+    QString ShownText() const;
     // A progress bar named by its hint, whose value is its label (or its percentage).
     TAccessibleInfo AccessibleInfo() const override;
 

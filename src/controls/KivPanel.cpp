@@ -93,14 +93,12 @@ void TKivCustomPanel::PaintStyles()
 void TKivCustomPanel::Paint()
 {
     UpdateFromLibrary(this);
-    if (FTransObject->Transparent()) {
+    // The styles draw over what the panel and its library item paint, never instead of it.
+    if (FTransObject->Transparent())
         PaintTransparentBackground();
-        PaintLibraryControl(this, Canvas(), true);
-    } else if (FStyleDrawer->Count() == 0) {
+    else
         TCustomPanel::Paint();
-        PaintLibraryControl(this, Canvas(), true);
-        return;
-    }
+    PaintLibraryControl(this, Canvas(), true);
     PaintStyles();
 }
 

@@ -98,12 +98,13 @@ void drawSymbol(TCanvas *Canvas, const TSymbolKey &Symbol, int X, int Y)
 template <typename Step>
 void walkLabel(const QString &Label, bool Symbols, Step step)
 {
-    const QString upper = Label.toUpper();
+    // Compared in place, without an upper-cased copy: "ß" is "SS" in upper case, and the copy's
+    // positions would no longer be the label's.
     for (qsizetype pos = 0; pos < Label.size();) {
         bool matched = false;
         if (Symbols) {
             for (const TSymbolKey &symbol : SymbolKeys()) {
-                if (QStringView(upper).mid(pos, symbol.Name.size()) == symbol.Name) {
+                if (QStringView(Label).mid(pos, symbol.Name.size()).compare(symbol.Name, Qt::CaseInsensitive) == 0) {
                     step(&symbol, QString());
                     pos += symbol.Name.size();
                     matched = true;
@@ -289,10 +290,33 @@ QString ShortCutKeyName(TShortCut ShortCut)
     case VK_CONTROL: name = QStringLiteral("STRG"); break;
     case VK_MENU: name = QStringLiteral("ALT"); break;
     case VK_CAPITAL: name = QStringLiteral("Caps"); break;
+    case VK_PAUSE: name = QStringLiteral("Pause"); break;
+    case VK_SNAPSHOT: name = QStringLiteral("Druck"); break;
+    case VK_NUMLOCK: name = QStringLiteral("Num"); break;
+    case VK_SCROLL: name = QStringLiteral("Rollen"); break;
+    case VK_MULTIPLY: name = QStringLiteral("Num *"); break;
+    case VK_ADD: name = QStringLiteral("Num +"); break;
+    case VK_SEPARATOR: name = QStringLiteral("Num Enter"); break;
+    case VK_SUBTRACT: name = QStringLiteral("Num -"); break;
+    case VK_DECIMAL: name = QStringLiteral("Num ,"); break;
+    case VK_DIVIDE: name = QStringLiteral("Num /"); break;
+    // The punctuation keys by what they carry on a German keyboard.
+    case VK_OEM_1: name = QStringLiteral("Ü"); break;
+    case VK_OEM_PLUS: name = QStringLiteral("+"); break;
+    case VK_OEM_COMMA: name = QStringLiteral(","); break;
+    case VK_OEM_MINUS: name = QStringLiteral("-"); break;
+    case VK_OEM_PERIOD: name = QStringLiteral("."); break;
+    case VK_OEM_2: name = QStringLiteral("#"); break;
+    case VK_OEM_3: name = QStringLiteral("Ö"); break;
+    case VK_OEM_4: name = QStringLiteral("ß"); break;
+    case VK_OEM_5: name = QStringLiteral("^"); break;
+    case VK_OEM_6: name = QStringLiteral("´"); break;
+    case VK_OEM_7: name = QStringLiteral("Ä"); break;
+    case VK_OEM_102: name = QStringLiteral("<"); break;
     default:
         if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'))
             name = QChar(key);
-        else if (key >= VK_F1 && key <= VK_F12)
+        else if (key >= VK_F1 && key <= VK_F1 + 23)
             name = u'F' + QString::number(key - VK_F1 + 1);
         else if (key >= VK_NUMPAD0 && key <= VK_NUMPAD0 + 9)
             name = QStringLiteral("Num %1").arg(key - VK_NUMPAD0);

@@ -4,6 +4,8 @@
 #include "controls/KivCursor.h"
 #include "vcl/ExtCtrls.h"
 
+#include <QPointer>
+
 KIV_REGISTER_CLASSES(TKivButtonKivOptions, TTutorialButton)
 
 namespace {
@@ -132,7 +134,11 @@ bool TTutorialButton::AcceptClick(int ClickCount, TMouseButton Button)
 
 void TTutorialButton::Click()
 {
+    // The click's handler may free the button (a script's Free, a page change).
+    QPointer<TTutorialButton> self(this);
     TKivButton::Click();
+    if (!self)
+        return;
     IKivStepFrame *frame = StepFrameOf(this);
     if (frame && frame->PlayMode() == tpmExercise && FKivOptions->Has(kofFocusAfterClick)) {
         FocusPlayerWindow();

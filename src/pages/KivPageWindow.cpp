@@ -262,11 +262,23 @@ void TKivTextWindow::Paint()
     QPointer<TKivText> libraryText = libraryWindow && libraryWindow != this && libraryWindow->FText->Visible()
                                          ? libraryWindow->FText
                                          : nullptr;
-    if (libraryText)
-        libraryText->SetVisible(false);
+    if (!libraryText) {
+        TKivPageWindow::Paint();
+        return;
+    }
+    // Shown again however the paint ends: a paint that throws must not leave the library
+    // window without its text.
+    struct TShowAgain
+    {
+        QPointer<TKivText> Text;
+        ~TShowAgain()
+        {
+            if (Text)
+                Text->SetVisible(true);
+        }
+    } showAgain{libraryText};
+    libraryText->SetVisible(false);
     TKivPageWindow::Paint();
-    if (libraryText)
-        libraryText->SetVisible(true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,9 @@
 #include "shell/LearnerStateDump.h"
 
 #include "shell/KivProject.h"
+#include "controls/KivButton.h"
+#include "controls/KivGauges.h"
+#include "text/Text.h"
 #include "vcl/Forms.h"
 #include "vcl/WindowHost.h"
 
@@ -34,8 +37,8 @@ QString oneLine(QString text)
         .replace(u'\n', QStringLiteral("\\n")).replace(u'\t', QStringLiteral("\\t"));
 }
 
-// The Caption, else the Text of a control, as the learner reads it.
-QString shownText(const QObject *control)
+// The Caption, else the Text of a control, as it is stored.
+QString sourceText(const QObject *control)
 {
     for (const char *name : {"Caption", "Text"}) {
         const int index = control->metaObject()->indexOfProperty(name);
@@ -46,6 +49,29 @@ QString shownText(const QObject *control)
             return value.toString();
     }
     return {};
+}
+
+// The text as the learner reads it: values put in, markup resolved, key caps by their names.
+QString shownText(const TControl *control)
+{
+    if (const auto *text = qobject_cast<const TText *>(control))
+        return text->ShownText();
+    if (const auto *gauge = qobject_cast<const TKivGauge *>(control))
+        return gauge->ShownText();
+    if (const auto *button = qobject_cast<const TKivButton *>(control))
+        return button->ShownText();
+    return sourceText(control);
+}
+
+// Visible by its flag and still not on the screen: a key-only button, or a control put wholly
+// outside its parent (as a narration clip without buttons is).
+bool offScreen(const TControl *control, const TWinControl *parent)
+{
+    if (const auto *button = qobject_cast<const TKivButton *>(control); button && button->ButtonStyle() == bdsKeyOnly)
+        return true;
+    // Edges count as inside: components without a size of their own sit at 0,0 and carry values.
+    return control->Left() + control->Width() < 0 || control->Top() + control->Height() < 0
+        || control->Left() > parent->ClientWidth() || control->Top() > parent->ClientHeight();
 }
 
 void describeValues(const QString &name, QObject *control, QStringList &lines)
@@ -71,7 +97,7 @@ void describeControls(TWinControl *Parent, const TWinControl *Origin, const QStr
 {
     for (int i = 0; i < Parent->ControlCount(); ++i) {
         TControl *control = Parent->Controls(i);
-        if (!control || !control->Visible())
+        if (!control || !control->Visible() || offScreen(control, Parent))
             continue;
         const QString name = prefix + (control->Name().isEmpty() ? QStringLiteral("(%1)").arg(i) : control->Name());
         const QPoint at = Parent->BufferClientOrigin() - Origin->BufferClientOrigin() + QPoint(control->Left(), control->Top());
@@ -81,6 +107,9 @@ void describeControls(TWinControl *Parent, const TWinControl *Origin, const QStr
         const QString text = shownText(control);
         if (!text.isEmpty())
             line += QStringLiteral(" \"%1\"").arg(oneLine(text));
+        // Where the screen differs from what is stored, the stored text follows.
+        if (const QString source = sourceText(control); !source.isEmpty() && source != text)
+            line += QStringLiteral(" source \"%1\"").arg(oneLine(source));
         // Check boxes and radio buttons show their state.
         if (const int checked = control->metaObject()->indexOfProperty("Checked"); checked >= 0)
             line += control->metaObject()->property(checked).read(control).toBool() ? QStringLiteral(" [x]") : QStringLiteral(" [ ]");

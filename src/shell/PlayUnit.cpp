@@ -33,6 +33,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -151,6 +152,9 @@ TKivPlayerForm::TKivPlayerForm(TComponent *AOwner, const QStringList &Arguments,
     connect(&FIdleTimer, &QTimer::timeout, this, [this] { AppIdle(); });
 
     FInstanceServer.SetHandler([this](const QString &command) { HandOver(command); });
+    FHandOverRetry.setSingleShot(true);
+    FHandOverRetry.setInterval(50);
+    connect(&FHandOverRetry, &QTimer::timeout, this, [this] { ShowHandedOverPage(); });
 
     // 8. the start follows from the queue, so the banner paints first.
     PostMessage(this, WM_KIV_START);
@@ -470,7 +474,21 @@ void TKivPlayerForm::HandOver(const QString &Command)
                                                                   : first->GetPageKey(command.Argument, pksBeginning, pklAll);
     if (!page)
         return;
-    FPlayer->ShowPage(page);
+    FHandedOverPage = page;
+    ShowHandedOverPage();
+}
+
+void TKivPlayerForm::ShowHandedOverPage()
+{
+    if (!FPlayer || !FHandedOverPage)
+        return;
+    // A frame that is building a page takes no other; the second start's page must not be
+    // lost for it (the request arrives while a box of the build waits for the learner).
+    if (TKivPlayerFrame *frame = FPlayer->Frame(); frame && frame->Busy()) {
+        FHandOverRetry.start();
+        return;
+    }
+    FPlayer->ShowPage(std::exchange(FHandedOverPage, nullptr));
     FPlayer->BringToFront();
 }
 

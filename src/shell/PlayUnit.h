@@ -100,6 +100,8 @@ private:
     // Window mode 3 under a plug-in host: the player's window goes into the host's.
     void PlaceInHostWindow();
     void WriteLogHeader(QStringList &Lines) const;
+    // Shows the page handed over; while the frame builds a page, once it has done so.
+    void ShowHandedOverPage();
 
     QStringList FArguments;
     TKivStartOptions FOptions;
@@ -118,4 +120,6 @@ private:
     QPoint FHostOrigin; // where the plug-in host's window lies on the screen
     std::unique_ptr<TKivFileLoader> FLoader;
     bool FClosing = false;
+    QPointer<TKivPage> FHandedOverPage;
+    QTimer FHandOverRetry;
 };

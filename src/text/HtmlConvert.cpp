@@ -1,5 +1,7 @@
 #include "text/HtmlConvert.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 bool IsFieldSeparator(QChar c)
@@ -153,6 +155,30 @@ QString KeyNameOfPictureSource(const QString &Source)
     if (!Source.startsWith(KeyPictureSourcePrefix(), Qt::CaseInsensitive))
         return QString();
     return Source.mid(KeyPictureSourcePrefix().size());
+}
+
+QString HtmlWithFieldsAsText(const QString &Text, const std::function<QString(const QString &Name)> &Value)
+{
+    const THtmlConversion converted = ConvertHtmlText(Text, 0, false, false, false, QString());
+    const QString filled = ExpandHtmlIncludes(converted.Html, [&](const QString &Name, const QString &Attributes) {
+        bool ok = false;
+        const int id = IncludeAttribute(Attributes, QStringLiteral("id")).toInt(&ok);
+        if (Name.compare(QLatin1String("Var"), Qt::CaseInsensitive) != 0 || !ok || id < 0 || id >= converted.FieldNames.size())
+            return QString();
+        return Value(converted.FieldNames.at(id));
+    });
+    // The key name stands escaped as an attribute; as text it only needs "<" escaped as well.
+    static const QRegularExpression keyPicture(QStringLiteral("<img border=0 src=\"%1([^\"]*)\">")
+                                                   .arg(QRegularExpression::escape(KeyPictureSourcePrefix())));
+    QString text = filled;
+    QRegularExpressionMatch m;
+    qsizetype from = 0;
+    while ((m = keyPicture.match(text, from)).hasMatch()) {
+        const QString name = m.captured(1).replace(u'<', QStringLiteral("&lt;"));
+        text.replace(m.capturedStart(), m.capturedLength(), name);
+        from = m.capturedStart() + name.size();
+    }
+    return text;
 }
 
 QString ExpandHtmlIncludes(const QString &Html,

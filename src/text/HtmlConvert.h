@@ -27,6 +27,10 @@ inline const QString &KeyPictureSourcePrefix()
 }
 QString KeyNameOfPictureSource(const QString &Source);
 
+// What an HTML text of a tutorial reads as once shown, as HTML: value fields answered by Value
+// (given the field's name), key caps as their names instead of pictures.
+QString HtmlWithFieldsAsText(const QString &Text, const std::function<QString(const QString &Name)> &Value);
+
 // Html with every include "<!--#name attributes -->" replaced by Answer(name, attributes).
 // An include without its closing "-->" stays as it is.
 QString ExpandHtmlIncludes(const QString &Html,

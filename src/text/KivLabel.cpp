@@ -2,6 +2,7 @@
 
 #include "common/ComponentTools.h"
 #include "objects/ValueSubstitution.h"
+#include "text/HtmlConvert.h"
 #include "text/LinkCommands.h"
 #include "vcl/Messages.h"
 
@@ -130,6 +131,14 @@ void TKivLabel::HyperlinkClicked(const QString &Link)
         TText::HyperlinkClicked(Link);
     else
         ExecuteLinkCommand(this, Link);
+}
+
+QString TKivLabel::ShownText() const
+{
+    if (!FFormatText->IsHtml())
+        return TText::ShownText();
+    TComponent *context = SubstitutionContext();
+    return PlainTextOfHtml(HtmlWithFieldsAsText(Text(), [context](const QString &Name) { return ResolveValue(context, Name); }));
 }
 
 TAccessibleInfo TKivLabel::AccessibleInfo() const

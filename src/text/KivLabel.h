@@ -52,6 +52,8 @@ public:
 
     void Dispatch(TMessage &Message) override;
     void Loaded() override;
+    // HTML texts too: values put in, tags left out, key caps by their names.
+    QString ShownText() const override;
     // Static text named by the words it shows, HTML texts included.
     TAccessibleInfo AccessibleInfo() const override;
 

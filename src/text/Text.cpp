@@ -675,6 +675,12 @@ QString PlainTextOfHtml(const QString &Html)
     return QTextDocumentFragment::fromHtml(Html).toPlainText().trimmed();
 }
 
+QString TText::ShownText() const
+{
+    const QString text = Text();
+    return PlainTextOfMarkup(OnInsertVars ? OnInsertVars(const_cast<TText *>(this), text) : text);
+}
+
 TAccessibleInfo TText::AccessibleInfo() const
 {
     TAccessibleInfo info;

@@ -64,6 +64,10 @@ public:
     // The first link whose rectangle holds the point, edges included; null for none.
     const TTextHyperLink *LinkAt(int X, int Y) const;
 
+    // The words the learner sees now: values put in (OnInsertVars), markup resolved and key
+    // caps by their names; the source text itself is Text.
+    virtual QString ShownText() const;
+
     // Static text named by the words it shows.
     TAccessibleInfo AccessibleInfo() const override;
 

@@ -19,6 +19,14 @@
 
 namespace {
 
+// Where the pointer of a mouse event is on the screen, from its position in the window: the
+// screen position that Qt gives an event posted to the window (as batch runs post them) is the
+// one of the event before, so a dragged window would trail the pointer by one move.
+QPoint pointerOnScreen(const QWidget *window, const QMouseEvent *event)
+{
+    return window->mapToGlobal(event->position()).toPoint();
+}
+
 // The design pixel under a position in logical coordinates. On a screen that scales by 1.5 a
 // device pixel can lie at x.67: it belongs to pixel x, which rounding would miss.
 QPoint designPoint(const QPointF &Position)
@@ -672,7 +680,7 @@ void TWindowHost::mousePressEvent(QMouseEvent *event)
     if (OnMouseInput)
         OnMouseInput();
     const QPoint pos = designPoint(event->position());
-    const QPoint global = event->globalPosition().toPoint();
+    const QPoint global = pointerOnScreen(this, event);
     if (!GetCaptureControl() && event->button() == Qt::LeftButton && StartNonClientDrag(pos, global))
         return;
     QPointer<TControl> target = TargetAt(pos);
@@ -703,8 +711,11 @@ void TWindowHost::mouseReleaseEvent(QMouseEvent *event)
     SetKeyboardShiftState(shiftOf(event->modifiers(), event->buttons()));
     const QPoint pos = designPoint(event->position());
     if (FDragControl) {
-        if (event->button() == Qt::LeftButton)
+        // The window ends where the button is let go, wherever the last move left it.
+        if (event->button() == Qt::LeftButton) {
+            ContinueNonClientDrag(pointerOnScreen(this, event));
             FDragControl = nullptr;
+        }
         return;
     }
     TControl *target = GetCaptureControl();
@@ -734,7 +745,7 @@ void TWindowHost::mouseMoveEvent(QMouseEvent *event)
     SetKeyboardShiftState(shiftOf(event->modifiers(), event->buttons()));
     const QPoint pos = designPoint(event->position());
     if (FDragControl) {
-        ContinueNonClientDrag(event->globalPosition().toPoint());
+        ContinueNonClientDrag(pointerOnScreen(this, event));
         return;
     }
     TrackHover(pos);

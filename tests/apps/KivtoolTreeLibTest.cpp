@@ -2,6 +2,7 @@
 #include "support/StreamBytes.h"
 #include "support/TestSupport.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -67,6 +68,31 @@ TEST_F(KivtoolTreeLibTest, TreeListsNodesWithTheirClasses)
     EXPECT_EQ(broken.exitCode, 1);
     EXPECT_FALSE(broken.err.isEmpty());
     EXPECT_EQ(Kivtool({QStringLiteral("tree"), dir.filePath(QStringLiteral("fehlt.tup"))}).exitCode, 1);
+}
+
+// The pictures that pages name lie in the tree's folder: run from elsewhere, the tool finds them
+// there, and names only the one that is missing.
+TEST_F(KivtoolTreeLibTest, TreeFindsPicturesInItsOwnFolder)
+{
+    auto picture = [](const QByteArray &name, const QByteArray &file) {
+        return Bytes().versionHeader().signature().component("TKivImage", name).prop("FileName").valStr(file).end().end();
+    };
+    QImage(4, 4, QImage::Format_RGB32).save(dir.filePath(QStringLiteral("bild.bmp")), "BMP");
+    Bytes b;
+    b.i32(2);
+    node(b, "Da", picture("Da", "bild.bmp"), 0);
+    node(b, "Weg", picture("Weg", "fehlt.bmp"), 0);
+    const QString tree = Write(QStringLiteral("p.tup"), b);
+    QTemporaryDir elsewhere;
+    QProcess p;
+    p.setWorkingDirectory(elsewhere.path());
+    p.start(QStringLiteral(KIVTOOL_EXE), {QStringLiteral("tree"), tree});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("Da : TKivImage\nWeg : TKivImage\n"));
+    EXPECT_FALSE(err.contains(QStringLiteral("bild.bmp"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("fehlt.bmp"))) << err.toStdString();
 }
 
 TEST_F(KivtoolTreeLibTest, LibListsItemsWithClassesCategoriesAndFolders)

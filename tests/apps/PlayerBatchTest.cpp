@@ -348,6 +348,19 @@ TEST_F(PlayerBatchTest, AProjectAppendedToTheProgramStartsWithoutArguments)
     EXPECT_EQ(rgb(image, 50, 30), Red);       // the picture came out of the payload
 }
 
+// A narration clip of 200 ms of silence, 8 kHz mono 16 bit.
+void writeSilentClip(const QString &fileName)
+{
+    QFile clip(fileName);
+    ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
+    QByteArray wave("RIFF\x00\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x80\x3e\x00\x00\x02\x00\x10\x00" "data",
+                    40);
+    const quint32 dataBytes = 3200;
+    wave.append(reinterpret_cast<const char *>(&dataBytes), 4); // little-endian machine
+    wave.append(QByteArray(dataBytes, '\0'));
+    clip.write(wave);
+}
+
 // A page that speaks while its animations move, show and hide controls, played fast: the
 // narration runs on the clip clock, and the picture after the steps shows where they left things.
 //   "Bewegt" 400 x 300: a narration clip "satz.wav" the page waits for; B blue (10,200,40,40)
@@ -355,16 +368,7 @@ TEST_F(PlayerBatchTest, AProjectAppendedToTheProgramStartsWithoutArguments)
 //   not a step, shown.
 TEST_F(PlayerBatchTest, AnimationsMoveShowAndHideControlsWhileNarrationPlays)
 {
-    QFile clip(FDir.path() + "/satz.wav");
-    ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
-    // 8 kHz mono 16 bit, 200 ms of silence.
-    QByteArray wave("RIFF\x00\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x80\x3e\x00\x00\x02\x00\x10\x00" "data",
-                    40);
-    const quint32 dataBytes = 3200;
-    wave.append(reinterpret_cast<const char *>(&dataBytes), 4); // little-endian machine
-    wave.append(QByteArray(dataBytes, '\0'));
-    clip.write(wave);
-    clip.close();
+    writeSilentClip(FDir.path() + "/satz.wav");
 
     Node root = projectRoot();
     root.add(node(page("Page1", "Bewegt")
@@ -388,6 +392,98 @@ TEST_F(PlayerBatchTest, AnimationsMoveShowAndHideControlsWhileNarrationPlays)
     EXPECT_EQ(rgb(image, 220, 220), Blue); // ... and stands on the target
     EXPECT_EQ(rgb(image, 50, 30), White);  // hidden by "Weg"
     EXPECT_EQ(rgb(image, 320, 220), Lime); // shown by "Her"
+}
+
+// A page that moves on by itself once its narration has ended is not idle before: PAGE, IDLE and
+// what follows them see the next page, whether the clip holds the sequence or plays beside it.
+TEST_F(PlayerBatchTest, APageThatMovesOnAfterItsNarrationIsNotIdleBefore)
+{
+    writeSilentClip(FDir.path() + "/satz.wav");
+    for (const bool wait : {true, false}) {
+        Node root = projectRoot();
+        root.add(node(page("Page1", "Eins")
+                          .set("AutoNext", Ident{"anEnabled"})
+                          .add(comp("TKivAudio", "Sprecher").set("FileName", QByteArray("satz.wav")).set("Wait", wait))
+                          .add(shape("S", 10, 10, 30, 30, "clRed"))
+                          .set("ControlList", ControlListOf{{"Sprecher", "S"}})));
+        root.add(node(page("Page2", "Zwei", 300, 200)));
+        const QString project = writeProject(FDir.path(), "Sprechen", root);
+        ASSERT_FALSE(project.isEmpty());
+        for (const QByteArray &fast : {QByteArray("FAST\r\n"), QByteArray()}) {
+            writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\n" + fast + "TIMEOUT 10\r\nPAGE Eins\r\nDUMP nach-page.txt\r\n"
+                       "PAGE Eins\r\nIDLE\r\nDUMP nach-idle.txt\r\n");
+            const PlayerRun run = runPlayer(FDir.path(), {project, "/preview:0", "Batch.ini"});
+            ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+            EXPECT_TRUE(readText(FDir.path() + "/nach-page.txt").startsWith("page: Zwei (2/2)\n"))
+                << "Wait " << wait << " " << fast.constData() << qPrintable(readText(FDir.path() + "/nach-page.txt"));
+            EXPECT_TRUE(readText(FDir.path() + "/nach-idle.txt").startsWith("page: Zwei (2/2)\n"))
+                << "Wait " << wait << " " << fast.constData() << qPrintable(readText(FDir.path() + "/nach-idle.txt"));
+        }
+    }
+}
+
+// A page window that the learner may move follows the pointer from the press on: dragged by its
+// top strip, it lands exactly where the pointer took it, however short or long the way.
+TEST_F(PlayerBatchTest, AMovablePageWindowStaysUnderThePointer)
+{
+    Node root = projectRoot();
+    root.add(node(page("Page1", "Fenster")
+                      .add(comp("TKivPageWindow", "Hinweis").bounds(50, 50, 150, 100).set("WinStyle", SetOf{{"pwoMoveable"}}))));
+    const QString project = writeProject(FDir.path(), "Verschieben", root);
+    ASSERT_FALSE(project.isEmpty());
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nPAGE Fenster\r\n"
+               "DRAG 100 60 150 90\r\nDUMP weit.txt\r\n"
+               "DRAG 110 95 113 97\r\nDUMP kurz.txt\r\n");
+    const PlayerRun run = runPlayer(FDir.path(), {project, "/preview:0", "Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    EXPECT_TRUE(readText(FDir.path() + "/weit.txt").contains("control Hinweis: TKivPageWindow 100,80,150,100"))
+        << qPrintable(readText(FDir.path() + "/weit.txt")) << qPrintable(run.Err);
+    EXPECT_TRUE(readText(FDir.path() + "/kurz.txt").contains("control Hinweis: TKivPageWindow 103,82,150,100"))
+        << qPrintable(readText(FDir.path() + "/kurz.txt"));
+}
+
+// A tutorial field in normal play takes the focus and the selection its step sets (with the
+// default options), so what the learner types replaces the selected letters; tabs typed into a
+// field without WantTabs are taken out, all of them, and the caret stays behind the typing.
+TEST_F(PlayerBatchTest, ATutorialFieldInNormalPlayTakesFocusAndDropsTabs)
+{
+    Node root = projectRoot();
+    root.add(node(page("Page1", "Eingabe")
+                      .add(comp("TTutorialEditText", "Feld")
+                               .bounds(20, 20, 200, 22)
+                               .set("Lines.Strings", StringsOf{{"Hallo"}})
+                               .set("KivOptions.TextSelStart", 1)
+                               .set("KivOptions.TextSelLength", 3))
+                      .set("ControlList", ControlListOf{{"Feld"}})));
+    const QString project = writeProject(FDir.path(), "Eingabe", root);
+    ASSERT_FALSE(project.isEmpty());
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nPAGE Eingabe\r\nTYPE X\r\nDUMP ersetzt.txt\r\n"
+               "TYPE \"\t\ta\t\tb\t\"\r\nTYPE c\r\nDUMP ohne-tabs.txt\r\n");
+    const PlayerRun run = runPlayer(FDir.path(), {project, "/preview:0", "Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    EXPECT_TRUE(readText(FDir.path() + "/ersetzt.txt").contains("value Feld.EditText: HXo\n"))
+        << qPrintable(readText(FDir.path() + "/ersetzt.txt"));
+    EXPECT_TRUE(readText(FDir.path() + "/ohne-tabs.txt").contains("value Feld.EditText: HXabco\n"))
+        << qPrintable(readText(FDir.path() + "/ohne-tabs.txt"));
+}
+
+// A tutorial button whose click handler frees it: the click ends there, and the run goes on.
+TEST_F(PlayerBatchTest, ATutorialButtonFreedByItsOwnClickHandler)
+{
+    Node root = projectRoot();
+    root.add(node(page("Page1", "Weg")
+                      .set("PlayMode", Ident{"tpmExercise"})
+                      .add(comp("TTutorialButton", "Knopf").bounds(20, 20, 100, 30).set("Caption", QByteArray("Knopf")))
+                      .add(shape("S", 200, 20, 30, 30, "clRed"))
+                      .set("ControlList", ControlListOf{{"Knopf", "S"}})
+                      .set("KivObject.Scripter.Script.Strings", StringsOf{{"function Knopf_OnClick(Sender) {", "  Sender.Free();", "}"}})));
+    const QString project = writeProject(FDir.path(), "Weg", root);
+    ASSERT_FALSE(project.isEmpty());
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nPAGE Weg\r\nDUMP vorher.txt\r\nCLICK 60 35\r\nDUMP nachher.txt\r\n");
+    const PlayerRun run = runPlayer(FDir.path(), {project, "/preview:0", "Batch.ini"});
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    EXPECT_TRUE(readText(FDir.path() + "/vorher.txt").contains("control Knopf:")) << qPrintable(readText(FDir.path() + "/vorher.txt"));
+    EXPECT_FALSE(readText(FDir.path() + "/nachher.txt").contains("control Knopf:")) << qPrintable(readText(FDir.path() + "/nachher.txt"));
 }
 
 namespace {

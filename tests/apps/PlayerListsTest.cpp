@@ -91,7 +91,7 @@ TEST(PlayerLists, ALearnerPicksFromListsAndGoesToAPageThroughTheTableOfContents)
     EXPECT_TRUE(before.contains("value Land.EditText: Rom=IT\n")) << qPrintable(before);
     EXPECT_TRUE(before.contains("control Rahmen: TKivScrollbox 200,110,150,80\ncontrol Rahmen.Inneres: TShape 212,122,50,30"))
         << qPrintable(before);
-    EXPECT_TRUE(before.contains("control Fortschritt: TKivGauge 10,250,200,20 \"{=Percent}%\"\n")) << qPrintable(before);
+    EXPECT_TRUE(before.contains("control Fortschritt: TKivGauge 10,250,200,20 \"50%\" source \"{=Percent}%\"\n")) << qPrintable(before);
     const QImage shotBefore(dir.filePath("vorher.bmp"), "BMP");
     ASSERT_EQ(shotBefore.size(), QSize(400, 300));
     EXPECT_TRUE(isBlue(shotBefore, 50, 260)); // 1 of 2: half the bar (the label stands in the middle)

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -15,7 +16,8 @@ using namespace kivtest;
 namespace {
 
 // "Start": an instruction with a link to "Ziel", bold key caps, and a heading whose height
-// follows its text and which shows the page's caption.
+// follows its text and which shows the page's caption; an HTML text with a value and a key cap,
+// a button drawn as the key Ctrl+C and a key-only button for Ctrl+S, which is not on the screen.
 Node textProject()
 {
     Node root = projectRoot();
@@ -27,7 +29,13 @@ Node textProject()
                       .add(comp("TKivLabel", "Kopf")
                                .bounds(10, 150, 200, 100)
                                .set("AutoSize", true)
-                               .set("FormatText.Text", QByteArray("Seite {=PAGECAPTION}")))));
+                               .set("FormatText.Text", QByteArray("Seite {=PAGECAPTION}")))
+                      .add(comp("TKivText", "Html")
+                               .bounds(10, 95, 380, 40)
+                               .set("FormatText.isHtml", true)
+                               .set("FormatText.Text", QByteArray("<b>Kopieren</b> mit {KEY SYMBOL=Strg+C} auf {=PAGECAPTION}")))
+                      .add(comp("TKivButton", "Taste").bounds(250, 150, 60, 30).set("ButtonStyle", Ident{"bdsKeyButton"}).set("ShortCut", 16451))
+                      .add(comp("TKivButton", "Kurz").bounds(320, 150, 60, 30).set("ButtonStyle", Ident{"bdsKeyOnly"}).set("ShortCut", 16467))));
     root.add(node(page("Page2", "Ziel")));
     return root;
 }
@@ -70,8 +78,19 @@ TEST(PlayerText, FormattedTextsShowAndTheirLinksGoToPages)
 
     const QString start = readText(dir.filePath("start.txt"));
     EXPECT_TRUE(start.startsWith(QStringLiteral("page: Start"))) << qPrintable(start);
-    EXPECT_TRUE(start.contains(QStringLiteral("control Anleitung: TKivText 10,10,380,80"))) << qPrintable(start);
+    // What the learner reads, the stored text after it.
+    EXPECT_TRUE(start.contains(QStringLiteral("control Anleitung: TKivText 10,10,380,80 \"Weiter mit Strg+S\\nZweite Zeile\" "
+                                              "source \"&(GOTOPAGE:Ziel)Weiter& mit *[Strg]+[S]*\\r\\nZweite Zeile\"\n")))
+        << qPrintable(start);
+    EXPECT_TRUE(start.contains(QRegularExpression(QStringLiteral("control Kopf: TKivLabel 10,150,200,[0-9]+ \"Seite Start\" "
+                                                                 "source \"Seite \\{=PAGECAPTION\\}\"\n"))))
+        << qPrintable(start);
     EXPECT_FALSE(start.contains(QStringLiteral("control Kopf: TKivLabel 10,150,200,100"))) << qPrintable(start);
+    EXPECT_TRUE(start.contains(QStringLiteral("control Html: TKivText 10,95,380,40 \"Kopieren mit Strg+C auf Start\" source")))
+        << qPrintable(start);
+    EXPECT_TRUE(start.contains(QStringLiteral("control Taste: TKivButton 250,150,60,30 \"Strg+C\"\n")))
+        << qPrintable(start);
+    EXPECT_FALSE(start.contains(QStringLiteral("control Kurz:"))) << qPrintable(start);
     EXPECT_TRUE(start.contains(QStringLiteral("value Kopf.Text: Seite {=PAGECAPTION}"))) << qPrintable(start);
     EXPECT_TRUE(readText(dir.filePath("ziel.txt")).startsWith(QStringLiteral("page: Ziel")));
 

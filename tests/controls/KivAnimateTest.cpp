@@ -187,3 +187,25 @@ TEST(Animate, TheActionRunsTheAnimationWithoutACallback)
     EXPECT_EQ(f.shape->Left(), 20);
     EXPECT_EQ(f.doneCalls, 0);
 }
+
+// A move that runs as a step keeps the step waiting for its end when the action starts it
+// again; a change of its kind ends it where it stands: either way the step's completion comes,
+// once, and the page can go on.
+TEST(Animate, RunningAgainOrChangingTheKindMidwayStillCompletesTheStep)
+{
+    AnimateFixture again(animMove, {0, 0}, {60, 0});
+    ASSERT_TRUE(again.start());
+    runUntil([&] { return again.shape->Left() > 0; });
+    EXPECT_TRUE(again.animate->ExecuteAction(0, nullptr, false));
+    runUntil([&] { return again.doneCalls > 0; });
+    EXPECT_EQ(again.doneCalls, 1);
+    EXPECT_EQ(again.shape->Left(), 60);
+
+    AnimateFixture changed(animMove, {0, 0}, {60, 0});
+    ASSERT_TRUE(changed.start());
+    changed.animate->SetAnimation(animBlink);
+    EXPECT_EQ(changed.doneCalls, 1);
+    EXPECT_TRUE(qobject_cast<TKivAnimatorBlink *>(changed.animate->Animator()));
+    runUntil([] { return false; }, 120);
+    EXPECT_EQ(changed.doneCalls, 1);
+}

@@ -9,6 +9,7 @@
 #include "vcl/GraphicsColors.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 using kivtest::Background;
 using kivtest::PixelAt;
@@ -347,4 +348,16 @@ TEST(StyleDrawer, CopiesEveryItemClassThroughTheStreamForm)
     EXPECT_TRUE(readText->WordWrap());
     EXPECT_EQ(readText->Font()->Style(), TFontStyles(fsBold));
     EXPECT_EQ(read.SaveData(), drawer.SaveData());
+}
+
+// A panel with styles paints its own colour first, and its styles over it: an edge-only style
+// leaves the panel's colour inside.
+TEST(StyleDrawer, APanelsStylesDrawOverThePanelsOwnPaint)
+{
+    std::unique_ptr<TForm> form(kivtest::makeShownForm(60, 40));
+    auto *panel = kivtest::place<TKivPanel>(form.get(), 10, 10, 40, 20);
+    panel->SetColor(clRed);
+    add<TStyle3DEffect>(*panel->StyleDrawer(), 0);
+    EXPECT_EQ(kivtest::painted(form.get()).pixel(30, 20) & 0xFFFFFF, rgbOf(clRed) & 0xFFFFFF);
+    EXPECT_NE(kivtest::painted(form.get()).pixel(10, 10) & 0xFFFFFF, rgbOf(clRed) & 0xFFFFFF); // the edge
 }

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <climits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -121,6 +122,20 @@ TEST(Pause, DisabledNegativeStoppedAndFreedControls)
     ASSERT_TRUE(pause->Start([&] { done = true; }));
     runUntil(done);
     EXPECT_TRUE(done);
+}
+
+// Seconds as stored: a value whose milliseconds an int cannot hold waits as long as one can,
+// rather than wrapping round into a wait that is over at once.
+TEST(Pause, SecondsBeyondWhatMillisecondsHoldWaitTheLongestTheyCan)
+{
+    TKivPause pause;
+    pause.SetSeconds(90);
+    EXPECT_EQ(pause.Duration(), 90000);
+    pause.SetSeconds(3000000);
+    EXPECT_EQ(pause.Duration(), INT_MAX);
+    EXPECT_EQ(pause.Seconds(), INT_MAX / 1000);
+    pause.SetSeconds(INT_MIN);
+    EXPECT_EQ(pause.Duration(), INT_MIN);
 }
 
 TEST(Pause, TheCallbackMayStartThePauseAgain)

@@ -116,6 +116,9 @@ TEST(KeyButton, SymbolsAreDrawnScaledToTheFont)
     key.SetKeyName(QStringLiteral("!Umsch+Tab"));
     EXPECT_EQ(key.LabelWidth(canvas), int(std::lround(23 * scale)) + canvas->TextWidth(QStringLiteral("+"))
                                           + int(std::lround(30 * scale)));
+    // A letter whose upper case is longer ("ß" is "SS") does not shift where symbols are found.
+    key.SetKeyName(QStringLiteral("!ßTab"));
+    EXPECT_EQ(key.LabelWidth(canvas), canvas->TextWidth(QStringLiteral("ß")) + int(std::lround(30 * scale)));
     // Without "!" the same label is text, character by character.
     key.SetKeyName(QStringLiteral("Umsch+Tab"));
     int textWidth = 0;
@@ -177,6 +180,21 @@ TEST(KeyButton, ShortCutNames)
         {TShortCut(int(scCtrl) | int(VK_CONTROL)), "Strg"},
         {TShortCut(int(scAlt) | int(VK_MENU)), "Alt"},
         {'7', "7"},
+        // Keys without a letter keep their modifiers and have a name on the cap.
+        {TShortCut(int(scCtrl) | int(VK_OEM_PLUS)), "Strg++"},
+        {TShortCut(int(scCtrl) | int(VK_OEM_MINUS)), "Strg+-"},
+        {TShortCut(int(scShift) | int(VK_OEM_COMMA)), "Umsch+,"},
+        {VK_OEM_PERIOD, "."},
+        {VK_OEM_4, "ß"},
+        {TShortCut(int(scCtrl) | int(VK_ADD)), "Strg+Num +"},
+        {VK_MULTIPLY, "Num *"},
+        {VK_DIVIDE, "Num /"},
+        {VK_PAUSE, "Pause"},
+        {TShortCut(int(scAlt) | int(VK_SNAPSHOT)), "Alt+Druck"},
+        {VK_NUMLOCK, "Num"},
+        {TShortCut(int(scShift) | 0x7C), "Umsch+F13"},
+        {0x87, "F24"},
+        {0x88, ""},
         {0, ""},
         {TShortCut(scCtrl), ""},
     };
