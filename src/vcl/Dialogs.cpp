@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace {
 
 TDialogService *currentService = nullptr;
@@ -200,6 +202,11 @@ void showPostponedBoxes()
 
 void postponeBox(const TDialogBox &box)
 {
+    // The random learner (tools/soak.py) looks for this: a box from a paint is a fault to mend
+    // where it is asked for.
+    static const bool report = qEnvironmentVariableIsSet("KIV_REPORT_PAINT_BOXES");
+    if (report)
+        std::fprintf(stderr, "Box beim Zeichnen: %s\n", qPrintable(box.Text));
     QList<TDialogBox> &boxes = postponedBoxes();
     for (const TDialogBox &waiting : boxes)
         if (waiting.Caption == box.Caption && waiting.Text == box.Text)

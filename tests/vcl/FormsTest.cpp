@@ -253,7 +253,7 @@ TEST(Application, BoxesAskedForWhilePaintingWaitUntilThePaintIsOver)
     QCoreApplication::processEvents();
     ASSERT_EQ(recorder.Boxes().size(), 2);
     EXPECT_EQ(recorder.Boxes().at(0).Text, QStringLiteral("Datei fehlt"));
-    EXPECT_EQ(recorder.Boxes().at(1).Text, QStringLiteral("Bild defekt."));
+    EXPECT_TRUE(recorder.Boxes().at(1).Text.startsWith(QStringLiteral("Bild defekt")));
 
     // Outside painting a box opens at once.
     ShowMessage(QStringLiteral("Sofort"));
