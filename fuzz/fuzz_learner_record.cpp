@@ -1,6 +1,8 @@
 // libFuzzer target: arbitrary bytes as a learner record (".sta" and ".int" together, or the
 // answer of a course server's record command), read for a small course structure and written
-// again. Reading must never crash, hang or keep more items than the structure names.
+// again, and merged as the changes of an unread session into a record read from the same
+// bytes. Reading must never crash, hang or keep more items than the structure names; merging
+// never lowers a state or makes a time negative.
 // Seeds: the stored-record fixtures of tests/learner (fuzz/seed-dirs.txt).
 #include "learner/KivCourseExchange.h"
 #include "learner/KivUserData.h"
@@ -21,5 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             __builtin_trap();
     (void)record.RecordText();
     (void)record.InteractionsText();
+
+    TKivUserData merged;
+    merged.ReadRecord(lines, structure);
+    merged.MergeChanges(record);
+    for (size_t i = 0; i < merged.Items().size(); ++i) {
+        const auto &item = merged.Items().at(i);
+        if (item->State < record.Items().at(i)->State || item->Time < 0 || merged.PreviousTime < 0)
+            __builtin_trap();
+    }
     return 0;
 }

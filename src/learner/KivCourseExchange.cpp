@@ -21,25 +21,6 @@ namespace {
 
 const QString resultSection = QStringLiteral("Result");
 
-// Shortens the program-wide HTTP time limits for one exchange.
-class TScopedHttpTimeLimit
-{
-public:
-    explicit TScopedHttpTimeLimit(int LimitMs) : FSaved(THttpClient::Timeouts())
-    {
-        THttpTimeouts limited;
-        limited.ConnectMs = std::min(FSaved.ConnectMs, LimitMs);
-        limited.StallMs = std::min(FSaved.StallMs, LimitMs);
-        THttpClient::SetTimeouts(limited);
-    }
-    ~TScopedHttpTimeLimit() { THttpClient::SetTimeouts(FSaved); }
-    TScopedHttpTimeLimit(const TScopedHttpTimeLimit &) = delete;
-    TScopedHttpTimeLimit &operator=(const TScopedHttpTimeLimit &) = delete;
-
-private:
-    THttpTimeouts FSaved;
-};
-
 QString resultText(const QString &Message)
 {
     return QStringLiteral("[Result]\r\nErrorNo=-1\r\nErrorMsg=%1\r\n").arg(Message);
@@ -84,11 +65,11 @@ TKivCommandReply ReadCommandReply(const QString &Response)
 
 QString TKivWebTransport::Exchange(const QString &Request)
 {
-    TScopedHttpTimeLimit limit(TimeLimitMs());
+    const THttpPostLimits limits{TimeLimitMs(), MaxAnswerBytes()};
     if (kiv::FileLoader)
-        return kiv::FileLoader->PostUrl(FUrl, Request);
+        return kiv::FileLoader->PostUrl(FUrl, Request, limits);
     TKivFileLoader plain{QString()};
-    return plain.PostUrl(FUrl, Request);
+    return plain.PostUrl(FUrl, Request, limits);
 }
 
 QString TKivLanTransport::Exchange(const QString &Request)
@@ -117,15 +98,22 @@ QString TKivLanTransport::Exchange(const QString &Request)
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start();
     bool answered = process.waitForStarted() && process.waitForFinished(TimeLimitMs());
-    if (process.state() != QProcess::NotRunning) {
+    const bool timedOut = process.state() != QProcess::NotRunning;
+    if (timedOut) {
         process.kill();
         process.waitForFinished();
         answered = false;
     }
-    if (answered && QFileInfo(in).isFile())
+    const QFileInfo answer(in);
+    const bool tooLarge = answered && answer.isFile() && answer.size() > MaxAnswerBytes();
+    if (answered && answer.isFile() && !tooLarge)
         response = kiv::DecodeAnsi(kiv::ReadFileData(in));
     // The request holds the password: gone before the folder is.
     QFile::remove(out);
     QFile::remove(in);
+    if (timedOut)
+        throw Exception(QStringLiteral("keine Antwort in der vorgegebenen Zeit"));
+    if (tooLarge)
+        throw Exception(QStringLiteral("Antwort zu groß"));
     return response;
 }

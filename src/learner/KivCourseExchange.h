@@ -9,8 +9,9 @@
 //
 // Two transports carry them: the web transport posts the request to the course server's
 // address through the project loader; the LAN transport hands it to a communication program
-// in a file and reads the answer from another. Both give up after a time limit, so a server
-// that does not answer cannot hold the player forever.
+// in a file and reads the answer from another. Both give up when the whole exchange takes
+// longer than the time limit (a server that trickles bytes cannot hold the player either) and
+// refuse an answer larger than the size limit.
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -36,17 +37,24 @@ class TKivCourseTransport
 {
 public:
     static constexpr int DefaultTimeLimitMs = 30000;
+    // Far above any real record (thousands of pages with their answers), far below what
+    // would strain the learner's computer.
+    static constexpr qsizetype DefaultMaxAnswerBytes = 32 * 1024 * 1024;
 
     virtual ~TKivCourseTransport() = default;
     // The response text to the request text; throws Exception with a German message when the
-    // answer does not come (no connection, error status, no answer within the time limit).
+    // answer does not come (no connection, error status, a redirect, no whole answer within
+    // the time limit, an answer above the size limit).
     virtual QString Exchange(const QString &Request) = 0;
 
     void SetTimeLimitMs(int Value) { FTimeLimitMs = Value > 0 ? Value : DefaultTimeLimitMs; }
     int TimeLimitMs() const { return FTimeLimitMs; }
+    void SetMaxAnswerBytes(qsizetype Value) { FMaxAnswerBytes = Value > 0 ? Value : DefaultMaxAnswerBytes; }
+    qsizetype MaxAnswerBytes() const { return FMaxAnswerBytes; }
 
 private:
     int FTimeLimitMs = DefaultTimeLimitMs;
+    qsizetype FMaxAnswerBytes = DefaultMaxAnswerBytes;
 };
 
 // HTTP POST to the course server's address through the loader the project came with.

@@ -4,13 +4,16 @@
 #include "common/TTools.h"
 #include "learner/KivCourseExchange.h"
 #include "learner/KivLogin.h"
+#include "learner/KivRecordFiles.h"
 #include "pages/KivContainer.h"
 #include "projectfiles/KivLoader.h"
 #include "vcl/Dialogs.h"
 #include "vcl/SysUtils.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -69,6 +72,25 @@ QString UnsentRecordNotice(const QString &Reason)
 {
     return QStringLiteral("Ihre Lernergebnisse konnten nicht an den Kursserver übertragen werden (%1). "
                           "Sie sind auf diesem Rechner gespeichert und werden bei der nächsten Anmeldung erneut gesendet.")
+        .arg(Reason);
+}
+
+QString UnreadRecordNotice(const QString &Reason)
+{
+    return QStringLiteral("Ihr Lernstand konnte nicht vom Kursserver gelesen werden (%1). "
+                          "Was Sie jetzt lernen, wird auf diesem Rechner gespeichert und nach der nächsten Anmeldung übertragen.")
+        .arg(Reason);
+}
+
+QString NoSessionNotice()
+{
+    return QStringLiteral("Der Kursserver hat keine Sitzung eröffnet. Ihr Lernstand wird auf diesem Rechner gespeichert.");
+}
+
+QString SaveFailedNotice(const QString &Reason)
+{
+    return QStringLiteral("Ihr Lernstand konnte nicht gespeichert werden (%1). "
+                          "Beim Verlassen der nächsten Seite wird es erneut versucht.")
         .arg(Reason);
 }
 
@@ -146,8 +168,13 @@ bool TKivRosAdminUserData::SendCommand()
         reply.ErrorMsg = QStringLiteral("Kein Kursserver eingestellt");
     } else {
         FTransport->SetTimeLimitMs(FTimeLimitMs);
+        FTransport->SetMaxAnswerBytes(FMaxAnswerBytes);
+        QElapsedTimer took;
+        took.start();
+        bool answered = false;
         try {
             reply = ReadCommandReply(FTransport->Exchange(JoinTextLines(Request)));
+            answered = true;
         } catch (const Exception &e) {
             reply = TKivCommandReply();
             reply.ErrorMsg = e.Message();
@@ -155,6 +182,7 @@ bool TKivRosAdminUserData::SendCommand()
             reply = TKivCommandReply();
             reply.ErrorMsg = QString::fromLocal8Bit(e.what());
         }
+        FServerSilent = !answered && took.elapsed() >= FTransport->TimeLimitMs();
     }
     Request = reply.Lines;
     ErrorNo = reply.ErrorNo;
@@ -172,14 +200,30 @@ bool TKivRosAdminUserData::SendLogin(const QString &Command, const QString &NewP
     return SendCommand();
 }
 
+void TKivRosAdminUserData::EndSession()
+{
+    // A start that ends here keeps no record: nothing was read, so nothing may be written.
+    if (!SessionId.isEmpty()) {
+        BeginCommand(QStringLiteral("logout"));
+        SendCommand();
+    }
+    SessionId.clear();
+    LoginResult.clear();
+    LoggedIn = false;
+    FHome = THome::None;
+}
+
 bool TKivRosAdminUserData::Login()
 {
     LoggedIn = true;
+    FHome = THome::None;
     if (UsesServer()) {
         bool changePassword = false;
         for (;;) {
-            if (!Prompts.AskLogin || !Prompts.AskLogin(*this))
+            if (!Prompts.AskLogin || !Prompts.AskLogin(*this)) {
+                EndSession();
                 return false;
+            }
             SessionId.clear();
             if (SendLogin(NewUser ? QStringLiteral("loginnew") : QStringLiteral("login"))) {
                 TMemIniFile result;
@@ -194,8 +238,10 @@ bool TKivRosAdminUserData::Login()
         }
         while (changePassword) {
             const QString oldPassword = Password;
-            if (!Prompts.AskNewPassword || !Prompts.AskNewPassword(*this))
+            if (!Prompts.AskNewPassword || !Prompts.AskNewPassword(*this)) {
+                EndSession();
                 return false;
+            }
             const QString newPassword = Password;
             Password = oldPassword;
             const bool changed = SendLogin(QStringLiteral("loginnewpw"), newPassword);
@@ -217,6 +263,8 @@ bool TKivRosAdminUserData::Login()
     LoadRecord();
     LoginTime = Now();
     ++LoginCount;
+    if (UsesServer() && FHome == THome::Local)
+        Notify(FToldKeptLocally, NoSessionNotice());
     return true;
 }
 
@@ -271,35 +319,86 @@ void TKivRosAdminUserData::LoadRecord()
     Store().Rename(QString(), false);
     ClearItems();
     FHasLastPage = false;
+    FHome = THome::None;
     // A server record needs the login's answer; a local one is read for the pages of the tree.
     if (UsesServer() && LoginResult.isEmpty())
         return;
-    if (!DataFolder.isEmpty() && !ProjectName.isEmpty())
+    if (!DataFolder.isEmpty() && !ProjectName.isEmpty()) {
+        RecoverLocalFiles();
         Store().Rename(StoreFileName(), true);
-
-    QStringList lines;
-    if (UsesServer()) {
-        if (SessionId.isEmpty())
-            return;
-        SendUnsent();
-        if (QFileInfo(UnsentFileName()).isFile()) {
-            // The server still has an older record than this computer.
-            lines = readLines(UnsentFileName());
-        } else {
-            BeginCommand(QStringLiteral("ReadUserRecord"));
-            if (SendCommand())
-                lines = Request;
-        }
-        ReadRecord(lines, ServerStructure());
+    }
+    if (UsesServer() && !SessionId.isEmpty()) {
+        LoadServerRecord();
         return;
     }
-    lines = LocalRecordLines();
-    ReadRecord(lines, LocalStructure ? LocalStructure() : QList<TKivStructureEntry>());
+    // No course server, or one that opened no session: the record lives in the local files.
+    FHome = THome::Local;
+    const QStringList lines = LocalRecordLines();
+    QList<TKivStructureEntry> structure = UsesServer() ? ServerStructure() : QList<TKivStructureEntry>();
+    if (structure.isEmpty() && LocalStructure)
+        structure = LocalStructure();
+    ReadRecord(lines, structure);
     TMemIniFile ini;
     ini.SetStrings(lines);
     bool isNumber = false;
     FLastPageID = ini.ReadString(QStringLiteral("Options"), lastPageKey, QString()).toInt(&isNumber);
     FHasLastPage = isNumber;
+}
+
+void TKivRosAdminUserData::LoadServerRecord()
+{
+    SendUnsent();
+    QStringList lines;
+    bool read = false;
+    if (QFileInfo(UnsentFileName()).isFile()) {
+        // The server still has an older record than this computer, which read it earlier.
+        lines = readLines(UnsentFileName());
+        read = true;
+    } else {
+        BeginCommand(QStringLiteral("ReadUserRecord"));
+        read = SendCommand();
+        if (read)
+            lines = Request;
+    }
+    if (!read) {
+        // Without the server's record this session goes on from what earlier such sessions did,
+        // and keeps it all as changes until a read succeeds.
+        ReadRecord(readLines(ChangesFileName()), ServerStructure());
+        FHome = THome::Changes;
+        if (Prompts.ShowNotice)
+            Prompts.ShowNotice(UnreadRecordNotice(ErrorMsg));
+        return;
+    }
+    ReadRecord(lines, ServerStructure());
+    FHome = THome::Server;
+    MergePendingChanges();
+}
+
+void TKivRosAdminUserData::MergePendingChanges()
+{
+    const QString changesFile = ChangesFileName();
+    if (!QFileInfo(changesFile).isFile())
+        return;
+    TKivUserData changes;
+    changes.ReadRecord(readLines(changesFile), ServerStructure());
+    MergeChanges(changes);
+    // The merged record is kept here before the changes go, then offered to the server.
+    QString reason;
+    if (!WriteRecordCopy(UnsentFileName(), reason)) {
+        ReportSaveFailure(reason);
+        return;
+    }
+    QFile::remove(changesFile);
+    BeginCommand(QStringLiteral("WriteUserRecord"));
+    Request << RecordText() << QString() << InteractionsText();
+    if (SendCommand())
+        QFile::remove(UnsentFileName());
+}
+
+void TKivRosAdminUserData::RecoverLocalFiles() const
+{
+    RecoverFilesTogether(JournalFileName(), {StatusFileName(), InteractionsFileName(), StoreFileName()});
+    RecoverFilesTogether(QString(), {UnsentFileName(), ChangesFileName()});
 }
 
 void TKivRosAdminUserData::SendUnsent()
@@ -331,48 +430,104 @@ QStringList TKivRosAdminUserData::RecordWithLastPage() const
     return lines;
 }
 
-bool TKivRosAdminUserData::EnsureDataFolder() const
+bool TKivRosAdminUserData::EnsureDataFolder(QString &Reason) const
 {
-    return !DataFolder.isEmpty() && !ProjectName.isEmpty() && QDir().mkpath(kiv::ToLocalSeparators(DataFolder));
+    if (DataFolder.isEmpty() || ProjectName.isEmpty()) {
+        Reason = QStringLiteral("kein Ordner für Lernerdaten");
+        return false;
+    }
+    if (QDir().mkpath(kiv::ToLocalSeparators(DataFolder)))
+        return true;
+    Reason = QStringLiteral("Ordner \"%1\" kann nicht angelegt werden").arg(DataFolder);
+    return false;
 }
 
-bool TKivRosAdminUserData::WriteLocalRecord() const
+QByteArray TKivRosAdminUserData::StoreBytes() const
 {
-    if (!EnsureDataFolder())
-        return false;
-    const bool status = kiv::WriteFileText(StatusFileName(), JoinTextLines(RecordWithLastPage()));
-    const bool interactions = kiv::WriteFileText(InteractionsFileName(), JoinTextLines(InteractionsText()));
-    return status && interactions;
+    QByteArray bytes;
+    for (const QString &line : Store().GetStrings())
+        bytes += kiv::EncodeAnsi(line) + "\r\n";
+    return bytes;
 }
 
-bool TKivRosAdminUserData::WriteUnsent() const
+bool TKivRosAdminUserData::WriteLocalRecord(QString &Reason) const
 {
-    if (!EnsureDataFolder())
+    if (!EnsureDataFolder(Reason))
         return false;
-    return kiv::WriteFileText(UnsentFileName(), JoinTextLines(RecordText() + QStringList{QString()} + InteractionsText()));
+    QList<TKivFileContent> files{{StatusFileName(), kiv::EncodeAnsi(JoinTextLines(RecordWithLastPage()))},
+                                 {InteractionsFileName(), kiv::EncodeAnsi(JoinTextLines(InteractionsText()))}};
+    if (!Store().FileName().isEmpty())
+        files.append({StoreFileName(), StoreBytes()});
+    return SaveFilesTogether(JournalFileName(), files, &Reason);
+}
+
+bool TKivRosAdminUserData::WriteRecordCopy(const QString &FileName, QString &Reason) const
+{
+    if (!EnsureDataFolder(Reason))
+        return false;
+    const QString text = JoinTextLines(RecordText() + QStringList{QString()} + InteractionsText());
+    return kiv::SaveFileBytes(kiv::ToLocalSeparators(FileName), kiv::EncodeAnsi(text), &Reason);
+}
+
+bool TKivRosAdminUserData::WriteStore(QString &Reason) const
+{
+    const QString name = Store().FileName();
+    if (name.isEmpty())
+        return true;
+    if (!EnsureDataFolder(Reason))
+        return false;
+    return kiv::SaveFileBytes(kiv::ToLocalSeparators(name), StoreBytes(), &Reason);
+}
+
+void TKivRosAdminUserData::Notify(bool &Told, const QString &Message)
+{
+    if (Told || !Prompts.ShowNotice)
+        return;
+    Told = true;
+    Prompts.ShowNotice(Message);
+}
+
+void TKivRosAdminUserData::ReportSaveFailure(const QString &Reason)
+{
+    Notify(FToldSaveFailure, SaveFailedNotice(Reason));
+}
+
+bool TKivRosAdminUserData::SaveWhereItLives()
+{
+    QString reason;
+    bool ok = true;
+    switch (FHome) {
+    case THome::None:
+        return true;
+    case THome::Local:
+        // The learner store travels with the record files, as one save.
+        ok = WriteLocalRecord(reason);
+        break;
+    case THome::Server:
+        ok = WriteRecordCopy(UnsentFileName(), reason) && WriteStore(reason);
+        break;
+    case THome::Changes:
+        ok = WriteRecordCopy(ChangesFileName(), reason) && WriteStore(reason);
+        break;
+    }
+    if (!ok)
+        ReportSaveFailure(reason);
+    return ok;
 }
 
 void TKivRosAdminUserData::SaveProgress()
 {
-    if (!LoggedIn)
-        return;
-    if (UsesServer()) {
-        if (!SessionId.isEmpty())
-            WriteUnsent();
-    } else {
-        WriteLocalRecord();
-    }
-    if (!Store().FileName().isEmpty())
-        Store().UpdateFile();
+    if (LoggedIn)
+        SaveWhereItLives();
 }
 
 void TKivRosAdminUserData::Finish()
 {
     if (!LoggedIn)
         return;
-    if (UsesServer() && !SessionId.isEmpty()) {
-        // Kept on this computer first: whatever happens to the exchange, nothing is lost.
-        WriteUnsent();
+    // Kept on this computer first: whatever happens to the exchange, nothing is lost.
+    SaveWhereItLives();
+    if (FHome == THome::Server) {
         BeginCommand(QStringLiteral("WriteUserRecord"));
         Request << RecordText() << QString() << InteractionsText();
         if (SendCommand()) {
@@ -382,13 +537,12 @@ void TKivRosAdminUserData::Finish()
             if (Prompts.ShowNotice)
                 Prompts.ShowNotice(UnsentRecordNotice(ErrorMsg));
         }
+    }
+    // A server that did not answer the last command is not waited for again.
+    if ((FHome == THome::Server || FHome == THome::Changes) && !FServerSilent) {
         BeginCommand(QStringLiteral("logout"));
         SendCommand();
-    } else if (!UsesServer()) {
-        WriteLocalRecord();
     }
-    if (!Store().FileName().isEmpty())
-        Store().UpdateFile();
 }
 
 QString TKivRosAdminUserData::StatusFileName() const
@@ -406,12 +560,27 @@ QString TKivRosAdminUserData::StoreFileName() const
     return kiv::WithSeparator(DataFolder) + kiv::ChangeExt(ProjectName, QStringLiteral(".dat"));
 }
 
-QString TKivRosAdminUserData::UnsentFileName() const
+QString TKivRosAdminUserData::LearnerFileName(const QString &Extension) const
 {
     // User names may hold anything; the file name holds only a digest of course and user.
     const QByteArray key = (CourseIDName + u'\n' + UserName).toUtf8();
     const QString digest = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16));
-    return kiv::WithSeparator(DataFolder) + kiv::ChangeExt(ProjectName, QStringLiteral("-") + digest + QStringLiteral(".unsent"));
+    return kiv::WithSeparator(DataFolder) + kiv::ChangeExt(ProjectName, QStringLiteral("-") + digest + Extension);
+}
+
+QString TKivRosAdminUserData::UnsentFileName() const
+{
+    return LearnerFileName(QStringLiteral(".unsent"));
+}
+
+QString TKivRosAdminUserData::ChangesFileName() const
+{
+    return LearnerFileName(QStringLiteral(".changes"));
+}
+
+QString TKivRosAdminUserData::JournalFileName() const
+{
+    return kiv::WithSeparator(DataFolder) + kiv::ChangeExt(ProjectName, QStringLiteral(".journal"));
 }
 
 void LearnerPageVisit(TKivPage *Page, bool Entered)
@@ -424,8 +593,32 @@ void LearnerPageVisit(TKivPage *Page, bool Entered)
         record->PageShownNow(Page);
     } else {
         record->PageHidden(Page);
-        record->SaveProgress();
     }
+}
+
+void LearnerPageLeft()
+{
+    if (TKivRosAdminUserData *record = LearnerRecord())
+        record->SaveProgress();
+}
+
+QStringList LearnerRecordSummary()
+{
+    const TKivRosAdminUserData *record = LearnerRecord();
+    if (!record || !record->LoggedIn)
+        return {QStringLiteral("Es wird noch kein Lernstand geführt.")};
+    static const char *const stateNames[] = {"unbearbeitet", "bearbeitet", "teilw. fertig", "fertig"};
+    QStringList lines{QStringLiteral("Anmeldungen: %1, Lernzeit insgesamt: %2 Min.").arg(record->LoginCount).arg(record->TotalMinutes())};
+    for (const auto &item : record->Items()) {
+        if (item->ItemIdx.isEmpty())
+            continue;
+        const QString name = item->Caption.isEmpty() ? QStringLiteral("Abschnitt ") + item->ItemIdx : item->Caption;
+        const QString points = item->Points < 0 ? QStringLiteral("keine Punkte") : QStringLiteral("%1 % der Punkte").arg(item->Percent());
+        lines << QStringLiteral("%1: %2, %3, %4 Min.")
+                     .arg(name, QString::fromUtf8(stateNames[std::clamp(item->State, 0, 3)]), points)
+                     .arg(item->Time);
+    }
+    return lines;
 }
 
 QStringList DescribeLearnerRecord()

@@ -13,9 +13,12 @@
 // With both a course and a path the record lives on the server, else in local files in the
 // learner-data folder ("<project>.sta", ".int", and ".dat" for the learner store).
 //
-// Nothing the learner did is lost: local files are replaced whole, the record is saved each
+// Nothing the learner did is lost: local files are replaced together, the record is saved each
 // time a page is left, and a record the course server could not take is kept in a local file
-// and sent again after the next login. Passwords are never written anywhere but to the server.
+// and sent again after the next login. A record that was not read from the server never
+// replaces the server's copy: what such a session did is kept on this computer as changes and
+// merged into the record the next successful read brings. Passwords are never written
+// anywhere but to the server.
 #include "learner/KivUserData.h"
 
 #include <QString>
@@ -36,7 +39,8 @@ struct TKivLoginPrompts
     std::function<bool(TKivRosAdminUserData &Record)> AskNewPassword;
     // Shows a server's refusal (an error box with OK).
     std::function<void(const QString &Message)> ShowError;
-    // Tells the learner something once (the record could not reach the server).
+    // Tells the learner something once (the record could not reach the server, could not be
+    // saved, or is kept on this computer).
     std::function<void(const QString &Message)> ShowNotice;
     // Offers to go on at the last page shown; true = yes.
     std::function<bool(const QString &Question)> AskResume;
@@ -69,8 +73,9 @@ public:
     // Reads the course settings; relative paths are taken from the start file's folder.
     void ReadSettings(const QString &SettingsFile, const QString &StartFile, bool UrlMode);
     bool UsesServer() const { return UseLan || UseWeb; }
-    // The transport of a server record; tests give their own time limit.
+    // The transport of a server record; tests give their own limits.
     void SetTimeLimitMs(int Value) { FTimeLimitMs = Value; }
+    void SetMaxAnswerBytes(qsizetype Value) { FMaxAnswerBytes = Value; }
 
     // Sends Request; Request becomes the response lines, ErrorNo and ErrorMsg tell the result.
     bool SendCommand();
@@ -98,6 +103,17 @@ public:
     QString StoreFileName() const;        // ".dat"
     // A record the server has not taken yet, per course and learner.
     QString UnsentFileName() const;
+    // What sessions without the server's record did, per course and learner, waiting to be
+    // merged into the record the next successful read brings.
+    QString ChangesFileName() const;
+    // Where this session's saves go.
+    enum class THome {
+        None,    // nowhere: no login, or it was cancelled
+        Local,   // the local files (no course server, or one that gave no session)
+        Server,  // the server, with a local copy until it took the record
+        Changes, // the changes file: the server's record could not be read
+    };
+    THome Home() const { return FHome; }
 
     // The project's defaults, set by the login (installed by the player).
     std::function<void(const QString &Name, const QString &Value)> SetProjectDefault;
@@ -108,16 +124,34 @@ public:
 private:
     void BeginCommand(const QString &Command);
     bool SendLogin(const QString &Command, const QString &NewPassword = QString());
+    void EndSession();
     QStringList LocalRecordLines() const;
-    bool EnsureDataFolder() const;
-    bool WriteLocalRecord() const;
-    bool WriteUnsent() const;
+    bool EnsureDataFolder(QString &Reason) const;
+    void RecoverLocalFiles() const;
+    QString LearnerFileName(const QString &Extension) const;
+    QString JournalFileName() const;
+    QByteArray StoreBytes() const;
+    void LoadServerRecord();
+    void MergePendingChanges();
+    bool WriteLocalRecord(QString &Reason) const;
+    bool WriteRecordCopy(const QString &FileName, QString &Reason) const;
+    bool WriteStore(QString &Reason) const;
+    bool SaveWhereItLives();
+    void ReportSaveFailure(const QString &Reason);
+    void Notify(bool &Told, const QString &Message);
     void SendUnsent();
     void ApplyStartDefaults();
     QStringList RecordWithLastPage() const;
 
     std::unique_ptr<TKivCourseTransport> FTransport;
     int FTimeLimitMs = 0;
+    qsizetype FMaxAnswerBytes = 0;
+    THome FHome = THome::None;
+    // The last exchange used up the whole time limit without an answer: a goodbye would only
+    // wait it out once more.
+    bool FServerSilent = false;
+    bool FToldSaveFailure = false;
+    bool FToldKeptLocally = false;
     int FLastPageID = 0;
     bool FHasLastPage = false;
     int FCurrentPageID = 0;
@@ -133,11 +167,19 @@ void FreeLearnerRecord();
 
 // Texts the learner sees.
 QString UnsentRecordNotice(const QString &Reason);
+QString UnreadRecordNotice(const QString &Reason);
+QString NoSessionNotice();
+QString SaveFailedNotice(const QString &Reason);
 QString ResumeQuestion();
 
 // What a page's visit does to the record of the running program (the pages' visit hook):
-// entering marks it visited and starts its clock, leaving adds the minutes, raises the states
-// of the page and the pages above it, and saves what there is.
+// entering marks it visited and starts its clock, leaving adds the minutes and raises the
+// states of the page and the pages above it.
 void LearnerPageVisit(TKivPage *Page, bool Entered);
+// Saves what there is once a page was left and its exercises stored their results.
+void LearnerPageLeft();
+// The record of the running program as the learner reads it: one line for the sessions, then
+// one per tracked page with its state, share of the points and minutes.
+QStringList LearnerRecordSummary();
 // The record as lines for the learner-state dump of batch runs (no password); empty until the learner logged in.
 QStringList DescribeLearnerRecord();

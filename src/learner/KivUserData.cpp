@@ -61,7 +61,7 @@ QList<TKivStructureEntry> StructureOfTree(TTreeNodes *Tree)
             continue;
         const QString index = AICCIndexOfNode(Tree->Item(i));
         if (!index.isEmpty())
-            entries.append({index, identity.ID});
+            entries.append({index, identity.ID, Tree->Item(i)->Text()});
     }
     return entries;
 }
@@ -232,6 +232,7 @@ void TKivUserData::ReadRecord(const QStringList &Lines, const QList<TKivStructur
     PreviousTime = std::max(0, readRoundedNumber(ini, timeSection, QStringLiteral("Item."), 60));
     for (const TKivStructureEntry &entry : Structure) {
         TKivUserDataItem *item = AddItem(entry.ItemID, entry.ItemIdx);
+        item->Caption = entry.Caption;
         const QString key = QStringLiteral("Item") + entry.ItemIdx;
         item->RaiseState(std::clamp(ini.ReadInteger(stateSection, key, 0), 0, int(usDone)));
         // The player writes whole percentages; a course server may report a fraction of 1.
@@ -247,6 +248,32 @@ void TKivUserData::ReadRecord(const QStringList &Lines, const QList<TKivStructur
         const QStringList interactions = ini.ReadSectionValues(interactionsPrefix + entry.ItemIdx);
         if (interactions.size() > 1)
             item->Interactions = interactions.mid(1);
+    }
+}
+
+void TKivUserData::MergeChanges(const TKivUserData &Changes)
+{
+    const auto addMinutes = [](int A, int B) { return int(std::min<qint64>(qint64(A) + B, std::numeric_limits<int>::max())); };
+    PreviousTime = addMinutes(PreviousTime, Changes.PreviousTime);
+    LoginCount = addMinutes(LoginCount, Changes.LoginCount);
+    for (const auto &change : Changes.FItems) {
+        if (change->ItemIdx.isEmpty())
+            continue;
+        const auto found = std::find_if(FItems.begin(), FItems.end(),
+                                        [&](const auto &item) { return item->ItemIdx == change->ItemIdx; });
+        if (found == FItems.end())
+            continue;
+        TKivUserDataItem &item = **found;
+        item.RaiseState(change->State);
+        item.Time = addMinutes(item.Time, change->Time);
+        if (change->Percent() > item.Percent()) {
+            item.Points = change->Points;
+            item.PointsMax = change->PointsMax;
+        }
+        for (const QString &line : change->Interactions) {
+            if (!item.Interactions.contains(line))
+                item.Interactions.append(line);
+        }
     }
 }
 

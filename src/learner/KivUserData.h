@@ -49,6 +49,7 @@ public:
     int PointsMax = 0;
     int Time = 0;        // whole minutes
     QStringList Interactions;
+    QString Caption;     // shown to the learner; not part of the stored record
     QDateTime ShowTime;  // when the page was last shown
     bool Showing = false;
 
@@ -63,6 +64,7 @@ struct TKivStructureEntry
 {
     QString ItemIdx;
     int ItemID = 0;
+    QString Caption = {}; // the page's caption in the tree, where the tree is at hand
 };
 
 // The index strings and IDs of every page of the tree that has an index string, in tree order.
@@ -117,9 +119,15 @@ public:
     // Whatever the lines hold, nothing is read beyond them.
     void ReadRecord(const QStringList &Lines, const QList<TKivStructureEntry> &Structure);
 
+    // Adds what sessions without this record did: states only rise, times add up, points keep
+    // the higher share, interaction lines are appended unless already there; items are matched
+    // by index string.
+    void MergeChanges(const TKivUserData &Changes);
+
     // The learner store: values kept in memory until it has a file name, then saved with the
     // record.
     TMemIniFile &Store() { return FStore; }
+    const TMemIniFile &Store() const { return FStore; }
     QString ReadStoreValue(const QString &Section, const QString &Key) const;
     void WriteStoreValue(const QString &Section, const QString &Key, const QString &Value);
 

@@ -713,9 +713,14 @@ void TKivPage::ShowingChanged()
         for (TKivPage *ancestor : LibraryAncestors())
             ancestor->FOnShowing(this);
     } else {
-        if (kiv::Started && link.PageVisit)
+        const bool tracked = kiv::Started;
+        if (tracked && link.PageVisit)
             link.PageVisit(this, false);
+        // Exercises store their results on this notice; the save comes after it, so that a
+        // crash on the next page does not lose them.
         Notify(pnHidden);
+        if (tracked && link.PageLeft)
+            link.PageLeft();
         if (!self)
             return;
         for (TKivPage *ancestor : LibraryAncestors())

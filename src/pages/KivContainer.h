@@ -81,6 +81,8 @@ struct TKivPlayerLink
     std::function<void()> RequestHide;
     // Tells the learner record that a page was entered (true) or left, while one is active.
     std::function<void(TKivPage *Page, bool Entered)> PageVisit;
+    // A page was left and its parts have stored their results: the record is saved now.
+    std::function<void()> PageLeft;
 };
 TKivPlayerLink &PlayerLink();
 

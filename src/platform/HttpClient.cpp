@@ -33,6 +33,8 @@ struct HeaderListDeleter {
 
 struct Transfer {
     QByteArray *body = nullptr;
+    qsizetype maxBytes = 0; // 0: no bound
+    bool tooLarge = false;
     bool progressed = false;
     curl_off_t lastDown = 0;
     curl_off_t lastUp = 0;
@@ -42,6 +44,10 @@ size_t AppendBody(char *data, size_t size, size_t count, void *userData)
 {
     auto *transfer = static_cast<Transfer *>(userData);
     const size_t bytes = size * count;
+    if (transfer->maxBytes > 0 && qsizetype(bytes) > transfer->maxBytes - transfer->body->size()) {
+        transfer->tooLarge = true;
+        return 0; // libcurl ends the transfer with a write error
+    }
     transfer->body->append(data, qsizetype(bytes));
     transfer->progressed = true;
     return bytes;
@@ -65,21 +71,28 @@ QByteArray EncodedUrl(const QString &url)
     return parsed.isValid() ? parsed.toEncoded() : QByteArray();
 }
 
-// Runs the prepared transfer to its end. The multi interface lets the wait for a silent
-// server end after the stall time to the millisecond instead of on libcurl's one-second beat.
-bool Perform(CURL *easy, Transfer &transfer)
+// Runs the prepared transfer to its end; false with the reason in `failure` when it failed.
+// The multi interface lets the wait for a silent server end after the stall time to the
+// millisecond instead of on libcurl's one-second beat. A total limit (0: none) bounds the
+// whole transfer, so that a server trickling a byte now and then cannot hold the caller.
+bool Perform(CURL *easy, Transfer &transfer, int totalMs, QString &failure)
 {
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK)
+    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) {
+        failure = QStringLiteral("keine Verbindung möglich");
         return false;
+    }
 
     const int stallMs = std::max(1, stallTimeoutMs.load());
     QElapsedTimer sinceProgress;
     sinceProgress.start();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     bool ok = true;
     int running = 1;
     while (running) {
         if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            failure = QStringLiteral("Übertragungsfehler");
             ok = false;
             break;
         }
@@ -89,8 +102,11 @@ bool Perform(CURL *easy, Transfer &transfer)
             transfer.progressed = false;
             sinceProgress.restart();
         }
-        const qint64 left = stallMs - sinceProgress.elapsed();
+        qint64 left = stallMs - sinceProgress.elapsed();
+        if (totalMs > 0)
+            left = std::min<qint64>(left, totalMs - sinceStart.elapsed());
         if (left <= 0) {
+            failure = QStringLiteral("keine Antwort in der vorgegebenen Zeit");
             ok = false;
             break;
         }
@@ -98,12 +114,23 @@ bool Perform(CURL *easy, Transfer &transfer)
     }
     if (ok) {
         ok = false;
+        failure = QStringLiteral("Übertragungsfehler");
         int queued = 0;
         while (CURLMsg *message = curl_multi_info_read(multi.get(), &queued)) {
-            if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
-                ok = message->data.result == CURLE_OK;
+            if (message->msg != CURLMSG_DONE || message->easy_handle != easy)
+                continue;
+            ok = message->data.result == CURLE_OK;
+            if (message->data.result == CURLE_HTTP_RETURNED_ERROR) {
+                long status = 0;
+                curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+                failure = QStringLiteral("HTTP-Status %1").arg(status);
+            } else if (!ok) {
+                failure = QString::fromUtf8(curl_easy_strerror(message->data.result));
+            }
         }
     }
+    if (transfer.tooLarge)
+        failure = QStringLiteral("Antwort zu groß");
     curl_multi_remove_handle(multi.get(), easy);
     return ok;
 }
@@ -154,16 +181,21 @@ bool THttpClient::Get(const QString &url, QByteArray &body)
     Transfer transfer;
     transfer.body = &received;
     auto easy = NewTransfer(encoded, "http,https,ftp", transfer);
-    if (!easy || !Perform(easy.get(), transfer))
+    QString failure;
+    if (!easy || !Perform(easy.get(), transfer, 0, failure))
         return false;
     body.append(received);
     return true;
 }
 
-bool THttpClient::Post(const QString &url, const QByteArray &data, QByteArray &answer)
+bool THttpClient::Post(const QString &url, const QByteArray &data, QByteArray &answer, const THttpPostLimits &limits,
+                       QString *failureOut)
 {
+    QString ignored;
+    QString &failure = failureOut ? *failureOut : ignored;
     const QUrl parsed(url, QUrl::TolerantMode);
     const QString scheme = parsed.scheme().toLower();
+    failure = QStringLiteral("ungültige Adresse");
     if (!parsed.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return false;
     const QByteArray encoded = parsed.toEncoded();
@@ -171,7 +203,9 @@ bool THttpClient::Post(const QString &url, const QByteArray &data, QByteArray &a
     QByteArray received;
     Transfer transfer;
     transfer.body = &received;
+    transfer.maxBytes = limits.MaxAnswerBytes;
     auto easy = NewTransfer(encoded, "http,https", transfer);
+    failure = QStringLiteral("keine Verbindung möglich");
     if (!easy)
         return false;
     // The body goes out as it is: libcurl would otherwise add a form content type, an accept
@@ -189,8 +223,19 @@ bool THttpClient::Post(const QString &url, const QByteArray &data, QByteArray &a
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, data.constData());
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(data.size()));
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-    if (!Perform(e, transfer))
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    if (!Perform(e, transfer, limits.TotalMs, failure))
         return false;
+    long status = 0;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 300 && status < 400) {
+        char *location = nullptr;
+        curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location);
+        failure = QStringLiteral("Der Server leitet die Anfrage um (HTTP %1%2); sie wird nicht erneut gesendet")
+                      .arg(status)
+                      .arg(location ? QStringLiteral(" nach ") + QString::fromUtf8(location) : QString());
+        return false;
+    }
     answer.append(received);
     return true;
 }

@@ -231,9 +231,10 @@ bool HttpGet(const QString &url, QByteArray &body)
     return THttpClient::Get(repaired, body);
 }
 
-bool HttpPost(const QString &url, const QByteArray &data, QByteArray &answer)
+bool HttpPost(const QString &url, const QByteArray &data, QByteArray &answer, const THttpPostLimits &limits,
+              QString *failure)
 {
-    return THttpClient::Post(url, data, answer);
+    return THttpClient::Post(url, data, answer, limits, failure);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -288,16 +289,17 @@ QString TKivFileLoader::Resolve(const QString &name, bool useCache)
     return Fetch(name);
 }
 
-QString TKivFileLoader::PostUrl(const QString &url, const QString &data)
+QString TKivFileLoader::PostUrl(const QString &url, const QString &data, const THttpPostLimits &limits)
 {
     QByteArray answer;
+    QString failure;
     bool ok = false;
     {
         TCursorGuard busy(Qt::BusyCursor);
-        ok = HttpPost(url, kiv::EncodeAnsi(data), answer);
+        ok = HttpPost(url, kiv::EncodeAnsi(data), answer, limits, &failure);
     }
     if (!ok)
-        throw EKivLoadError(PostFailed(url));
+        throw EKivLoadError(failure.isEmpty() ? PostFailed(url) : PostFailed(url) + QStringLiteral(" (") + failure + u')');
     return kiv::DecodeAnsi(answer);
 }
 
@@ -429,8 +431,9 @@ QString TKivPlugInLoader::Fetch(const QString &name)
     return local; // used as the host delivered it
 }
 
-QString TKivPlugInLoader::PostUrl(const QString &url, const QString &data)
+QString TKivPlugInLoader::PostUrl(const QString &url, const QString &data, const THttpPostLimits &)
 {
+    // The host carries the exchange and bounds it by its own link's time limit.
     const QString remote = RemoteName(url);
     // The data goes to the host in a file of our private folder; the host writes the answer
     // into the same file. The file is removed in every case when `exchange` goes.

@@ -4,6 +4,7 @@
 // through the host program of the plug-in mode. Compressed ("TUCL") files are unpacked into
 // the loader's private temporary folder on the way.
 #include "ExePayload.h"
+#include "platform/HttpClient.h"
 #include "vcl/SysUtils.h"
 
 #include <QByteArray>
@@ -60,7 +61,8 @@ QString TempNameFor(TKivFileLoader &loader, const QString &name);
 // GET of a URL, after "///" became "//" and "\" became "/". True when the whole body came.
 bool HttpGet(const QString &url, QByteArray &body);
 // POST of `data` to an http or https URL; true when the whole answer came.
-bool HttpPost(const QString &url, const QByteArray &data, QByteArray &answer);
+bool HttpPost(const QString &url, const QByteArray &data, QByteArray &answer, const THttpPostLimits &limits = {},
+              QString *failure = nullptr);
 
 // Local files: a name is found as written, with "\" separators, in another letter case, or by
 // its file part in the base folder.
@@ -77,8 +79,9 @@ public:
     virtual QString Fetch(const QString &name);
     // Like Fetch, but with useCache a name fetched before is not fetched again.
     virtual QString Resolve(const QString &name, bool useCache = true);
-    // The answer of the URL to the posted data. Texts travel as Windows-1252.
-    virtual QString PostUrl(const QString &url, const QString &data);
+    // The answer of the URL to the posted data. Texts travel as Windows-1252. Throws
+    // EKivLoadError with the reason when no answer came within the limits.
+    virtual QString PostUrl(const QString &url, const QString &data, const THttpPostLimits &limits = {});
 
     void SetBaseFolder(const QString &folder);
     QString BaseFolder() const { return FBaseFolder; }
@@ -149,7 +152,7 @@ public:
     TKivPlugInLoader(const QString &baseFolder, THostLink *host);
 
     QString Fetch(const QString &name) override;
-    QString PostUrl(const QString &url, const QString &data) override;
+    QString PostUrl(const QString &url, const QString &data, const THttpPostLimits &limits = {}) override;
 
 private:
     QString RemoteName(const QString &name) const;

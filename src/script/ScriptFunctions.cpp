@@ -96,6 +96,7 @@ QStringList TKivScriptFunctions::FunctionNames()
             QStringLiteral("ExitProgram"),   QStringLiteral("PrintText"),
             QStringLiteral("MailText"),      QStringLiteral("Shell"),
             QStringLiteral("GetUserData"),   QStringLiteral("SetUserData"),
+            QStringLiteral("LearnerRecordText"),
             QStringLiteral("GetProjectDefault"), QStringLiteral("GetProjectDefaultDef"),
             QStringLiteral("SetProjectDefault"), QStringLiteral("GetParentPage"),
             QStringLiteral("GetParentFrame"), QStringLiteral("ExtractLibLinkName"),
@@ -175,6 +176,11 @@ void TKivScriptFunctions::SetUserData(const QString &Section, const QString &Ide
 {
     if (TKivRosAdminUserData *record = LearnerRecord())
         record->WriteStoreValue(Section, Ident, Text);
+}
+
+QString TKivScriptFunctions::LearnerRecordText()
+{
+    return LearnerRecordSummary().join(u'\n');
 }
 
 QString TKivScriptFunctions::GetProjectDefault(const QString &Name)

@@ -56,6 +56,9 @@ public:
     Q_INVOKABLE int Shell(const QString &CmdLine, const QString &Param = QString(), bool Wait = false);
     Q_INVOKABLE QString GetUserData(const QString &Section, const QString &Ident, const QString &Default = QString());
     Q_INVOKABLE void SetUserData(const QString &Section, const QString &Ident, const QString &Text);
+    // The learner record as the learner reads it, one line per tracked page (after a line on
+    // the sessions), separated by line breaks.
+    Q_INVOKABLE QString LearnerRecordText();
     Q_INVOKABLE QString GetProjectDefault(const QString &Name);
     Q_INVOKABLE QString GetProjectDefaultDef(const QString &Name, const QString &Default);
     Q_INVOKABLE void SetProjectDefault(const QString &Name, const QString &Value);

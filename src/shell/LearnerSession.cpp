@@ -21,6 +21,7 @@ void StartLearnerRecord(TTreeNodes *ProjectTree)
 void FollowPageVisits()
 {
     PlayerLink().PageVisit = [](TKivPage *page, bool entered) { LearnerPageVisit(page, entered); };
+    PlayerLink().PageLeft = [] { LearnerPageLeft(); };
 }
 
 bool LoginLearner(TKivPlayer *Player, TKivPage *&Start)
@@ -53,8 +54,11 @@ void FinishLearnerRecord(TKivPlayer *Player)
     TKivRosAdminUserData *record = LearnerRecord();
     if (!record)
         return;
-    if (TKivPage *shown = Player ? Player->CurrentPage() : nullptr)
+    if (TKivPage *shown = Player ? Player->CurrentPage() : nullptr) {
         record->PageHidden(shown);
+        // The page on screen is left too: its exercises store their results before the save.
+        shown->Notify(pnHidden);
+    }
     record->Finish();
     SetLearnerRecordDump({});
     FreeLearnerRecord();

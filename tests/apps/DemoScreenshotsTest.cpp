@@ -380,13 +380,14 @@ TEST(DemoScreenshots, TheExercisesScoreAndTheTestEndsOnTime)
     QTemporaryDir dir;
     const QString error = playProject(
         QStringLiteral(KIV_DEMO_BUILT), dir,
-        QString::fromUtf8("FAST\r\nPAGE Übungen\r\nCLICK 70 211\r\nCLICK 70 245\r\nCLICK 120 355\r\nDUMP teils.txt\r\n"
+        QString::fromUtf8("FAST\r\nLOGIN anna x\r\nPAGE Übungen\r\nCLICK 70 211\r\nCLICK 70 245\r\nCLICK 120 355\r\nDUMP teils.txt\r\n"
                           "CLICK 70 245\r\nCLICK 120 355\r\nDUMP richtig.txt\r\nCLICK 480 553\r\n"
                           "CLICK 400 211\r\nTYPE Alt+S\r\nCLICK 120 355\r\nDUMP falsch.txt\r\n"
                           "CLICK 400 211\r\nKEY Strg+A\r\nTYPE Strg+P\r\nCLICK 120 355\r\nDUMP loesung.txt\r\n"
                           "PAGE Test\r\nCLICK 140 229\r\nDUMP frage1.txt\r\nCLICK 100 207\r\nTYPE Strg+C\r\nCLICK 100 259\r\n"
                           "CLICK 280 259\r\nDUMP frage2.txt\r\nCLICK 280 259\r\nDUMP frage3.txt\r\nCLICK 280 259\r\n"
-                          "DUMP ergebnis.txt\r\nPAGE Test\r\nCLICK 140 229\r\nWAIT 61000\r\nDUMP abgelaufen.txt\r\n"));
+                          "DUMP ergebnis.txt\r\nPAGE Test\r\nCLICK 140 229\r\nWAIT 61000\r\nDUMP abgelaufen.txt\r\n"
+                          "PAGE Lernstand\r\nDUMP lernstand.txt\r\n"));
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     const auto dump = [&](const char *Name) { return QString::fromUtf8(kivtest::readAll(dir.filePath(QString::fromLatin1(Name)))); };
 
@@ -412,6 +413,15 @@ TEST(DemoScreenshots, TheExercisesScoreAndTheTestEndsOnTime)
     EXPECT_TRUE(dump("ergebnis.txt").contains(QStringLiteral("control Rahmen.Ende: TKivExpertPage"))) << dump("ergebnis.txt").toStdString();
     EXPECT_TRUE(dump("abgelaufen.txt").contains(QStringLiteral("control Rahmen.Ende: TKivExpertPage")))
         << dump("abgelaufen.txt").toStdString();
+
+    // Both pages are learning units: their points and answers are in the record, and the
+    // "Lernstand" page shows it.
+    const QString record = dump("lernstand.txt");
+    EXPECT_TRUE(record.contains(QStringLiteral("item 1.: state 3 points 5/10 minutes 0 interactions 2\n"))) << record.toStdString();
+    EXPECT_TRUE(record.contains(QStringLiteral("item 1.1.: state 3 "))) << record.toStdString();
+    EXPECT_TRUE(record.contains(QString::fromUtf8("control Zeile2: TLabel 60,272,"))) << record.toStdString();
+    EXPECT_TRUE(record.contains(QString::fromUtf8("\"Übungen: fertig, 50 % der Punkte, 0 Min.\""))) << record.toStdString();
+    EXPECT_TRUE(record.contains(QString::fromUtf8("\"Test: fertig, 0 % der Punkte, 0 Min.\""))) << record.toStdString();
 }
 
 // The note window over the window page: "Schließen" closes it and leaves the learner on the
@@ -446,7 +456,7 @@ TEST(DemoScreenshots, TheKeyboardAloneReachesTheEndOfTheDemo)
     QTemporaryDir dir;
     const QString error = playProject(QStringLiteral(KIV_DEMO_BUILT), dir,
                                       QStringLiteral("FAST\r\nPAGE Tasten\r\nDUMP start.txt\r\nKEY Tab\r\nKEY Return\r\nDUMP antwort.txt\r\n"
-                                                     "KEY BildAb\r\nKEY Tab\r\nTYPE Anna Muster\r\nKEY Tab\r\nKEY Return\r\nDUMP eingabe.txt\r\n"
+                                                     "KEY BildAb\r\nDUMP lernstand.txt\r\nKEY BildAb\r\nKEY Tab\r\nTYPE Anna Muster\r\nKEY Tab\r\nKEY Return\r\nDUMP eingabe.txt\r\n"
                                                      "KEY Tab\r\nKEY Tab\r\nKEY Return\r\nDUMP skripte.txt\r\n"
                                                      "KEY BildAb\r\nDUMP tastatur.txt\r\nKEY Tab\r\nKEY Space\r\nKEY Umsch+Tab\r\n"
                                                      "DUMP gewaehlt.txt\r\nSCREENSHOT gewaehlt.bmp\r\nKEY Right\r\nDUMP inhalt.txt\r\n"
@@ -464,6 +474,8 @@ TEST(DemoScreenshots, TheKeyboardAloneReachesTheEndOfTheDemo)
     EXPECT_TRUE(answered.contains(QStringLiteral("control Richtig:"))) << answered.toStdString();
     EXPECT_TRUE(answered.contains(QRegularExpression(QStringLiteral("control Datei: .*<focus>")))) << answered.toStdString();
 
+    // The record's page waits until the learner has read it.
+    EXPECT_TRUE(dump("lernstand.txt").startsWith(QStringLiteral("page: Lernstand"))) << dump("lernstand.txt").toStdString();
     const QString typed = dump("eingabe.txt");
     EXPECT_TRUE(typed.startsWith(QStringLiteral("page: Texteingabe"))) << typed.toStdString();
     EXPECT_TRUE(typed.contains(QStringLiteral("value Name.EditText: Anna Muster\n"))) << typed.toStdString();

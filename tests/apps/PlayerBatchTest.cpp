@@ -565,19 +565,30 @@ TEST_F(PlayerBatchTest, KeyCapsAndStyleDrawnPanelsAppearWhereTheyStand)
     EXPECT_EQ(rgb(shot, 200, 90), White);
 }
 
+namespace {
+
+// A course for a web server in the folder: a block "Kapitel" (ID 100) with the units "Eins" and
+// "Zwei" (101, 102), its start options and course settings (with more [Options] lines).
+bool writeWebCourse(const QString &Folder, const QByteArray &MoreOptions)
+{
+    Node root = projectRoot();
+    root.add(node(page("Page1", "Kapitel").set("ID", 100).set("PageType", Ident{"ptBlock"}))
+                 .add(node(page("Page2", "Eins").set("ID", 101).set("PageType", Ident{"ptAU"}).add(shape("S", 0, 0, 30, 30, "clRed"))))
+                 .add(node(page("Page3", "Zwei").set("ID", 102).set("PageType", Ident{"ptAU"}))));
+    return !writeProject(Folder, "Kurs", root).isEmpty() && writeAll(Folder + "/Kurs.tpp", "[Startoptions]\r\nFile=Kurs.tpj\r\n") &&
+           writeAll(Folder + "/Kurs.tom",
+                    "[Options]\r\nCourseIDName=K1\r\n" + MoreOptions + "[Web]\r\nComPath=/kurs/server.cgi\r\n");
+}
+
+} // namespace
+
 // A learner's batch run of a project from a web server: the run logs in to the course server,
 // visits pages, and the server holds the record when the player has ended.
 TEST_F(PlayerBatchTest, ALearnerRecordReachesTheCourseServer)
 {
     NoProxyEnvironment noProxy;
     const QString web = FDir.path() + "/web";
-    Node root = projectRoot();
-    root.add(node(page("Page1", "Kapitel").set("ID", 100).set("PageType", Ident{"ptBlock"}))
-                 .add(node(page("Page2", "Eins").set("ID", 101).set("PageType", Ident{"ptAU"}).add(shape("S", 0, 0, 30, 30, "clRed"))))
-                 .add(node(page("Page3", "Zwei").set("ID", 102).set("PageType", Ident{"ptAU"}))));
-    ASSERT_FALSE(writeProject(web, "Kurs", root).isEmpty());
-    ASSERT_TRUE(writeAll(web + "/Kurs.tpp", "[Startoptions]\r\nFile=Kurs.tpj\r\n"));
-    ASSERT_TRUE(writeAll(web + "/Kurs.tom", "[Options]\r\nCourseIDName=K1\r\n[Web]\r\nComPath=/kurs/server.cgi\r\n"));
+    ASSERT_TRUE(writeWebCourse(web, ""));
     TestCourseServer server(QStringLiteral("K1"), web);
     server.AddUser("anna", "geheim-123");
     server.SetStructure({"1.", "100", "1.1.", "101", "1.2.", "102"});
@@ -612,6 +623,59 @@ TEST_F(PlayerBatchTest, ALearnerRecordReachesTheCourseServer)
     const PlayerRun refused = runPlayer(FDir.path(), {server.FileUrl("Kurs.tpp"), "/preview:0", "Batch.ini"});
     EXPECT_NE(refused.ExitCode, 0);
     EXPECT_TRUE(refused.Err.contains("Benutzername oder Kennwort falsch")) << qPrintable(refused.Err);
+}
+
+// Sessions that could not read the learner's record from the server, or were never given one:
+// the server's copy stays as it is, and nothing the learner did is lost.
+TEST_F(PlayerBatchTest, ARecordTheServerDidNotGiveNeverReplacesItsCopy)
+{
+    NoProxyEnvironment noProxy;
+    const QString web = FDir.path() + "/web";
+    ASSERT_TRUE(writeWebCourse(web, "TimeOut=2\r\n"));
+    TestCourseServer server(QStringLiteral("K1"), web);
+    server.AddUser("anna", "geheim-123");
+    server.AddUser("carl", "alt-kennwort", true);
+    server.SetStructure({"1.", "100", "1.1.", "101", "1.2.", "102"});
+    const QStringList args{server.FileUrl("Kurs.tpp"), "/preview:0", "Batch.ini"};
+    const QString data = FDir.path() + "/Documents/KivMaker3";
+
+    // A learner who must change the password and does not: no session, nothing written.
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nLOGIN carl alt-kennwort\r\nPAGE Eins\r\n");
+    PlayerRun run = runPlayer(FDir.path(), args);
+    EXPECT_NE(run.ExitCode, 0);
+    EXPECT_EQ(server.Commands(), (QStringList{"login", "logout"}));
+    EXPECT_TRUE(server.UserNamed("carl").Record.isEmpty());
+    EXPECT_TRUE(QDir(data).entryList({"*.unsent", "*.changes"}, QDir::Files).isEmpty());
+
+    // The record cannot be read: the session's pages are kept here, the server's copy stays.
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nLOGIN anna geheim-123\r\nPAGE Eins\r\nPAGE Zwei\r\n");
+    server.SetFault(TestCourseServer::Fault::Garbage, "ReadUserRecord");
+    run = runPlayer(FDir.path(), args);
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    EXPECT_TRUE(run.Err.contains("Ihr Lernstand konnte nicht vom Kursserver gelesen werden")) << qPrintable(run.Err);
+    EXPECT_FALSE(server.Commands().contains("WriteUserRecord"));
+    EXPECT_TRUE(server.UserNamed("anna").Record.isEmpty());
+
+    // The next session that reads it merges the kept pages in and writes the sum.
+    server.SetFault(TestCourseServer::Fault::None, "ReadUserRecord");
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nLOGIN anna geheim-123\r\nDUMP record.txt\r\n");
+    run = runPlayer(FDir.path(), args);
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    EXPECT_TRUE(readText(FDir.path() + "/record.txt").contains("item 1.1.: state 3")) << qPrintable(readText(FDir.path() + "/record.txt"));
+    const QStringList held = server.UserNamed("anna").Record;
+    for (const char *line : {"Item1.=3", "Item1.1.=3", "Item1.2.=3"})
+        EXPECT_TRUE(held.contains(QString::fromLatin1(line))) << line << "\n" << qPrintable(held.join(u'\n'));
+    EXPECT_TRUE(QDir(data).entryList({"*.unsent", "*.changes"}, QDir::Files).isEmpty());
+
+    // A server that opens no session: the record lives in the local files, and the learner is told.
+    server.SetOpensSessions(false);
+    const qsizetype before = server.Commands().size();
+    writeBatch("StartFunc=AUTOPLAY\r\n[AutoPlay]\r\nLOGIN anna geheim-123\r\nPAGE Zwei\r\n");
+    run = runPlayer(FDir.path(), args);
+    ASSERT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    EXPECT_TRUE(run.Err.contains("Der Kursserver hat keine Sitzung eröffnet")) << qPrintable(run.Err);
+    EXPECT_EQ(server.Commands().mid(before), QStringList{"login"});
+    EXPECT_TRUE(readAll(data + "/Kurs.sta").contains("Item1.2.=3\r\n"));
 }
 
 // A project kept locally: the next session offers to go on at the last page shown.

@@ -10,7 +10,9 @@
 #include "KivtoolRun.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -57,15 +59,21 @@ QString text(const QString &file)
     return QString::fromUtf8(kivtest::readAll(file));
 }
 
+// The course's sources built into the folder, with its exercise database.
+void buildCourse(const QString &out)
+{
+    const ToolRun build = Kivtool({"build", QStringLiteral(KIV_TEST_DATA) + "/exercises", out});
+    ASSERT_EQ(build.exitCode, 0) << build.err.toStdString();
+    ASSERT_TRUE(SaveJet4(out + "/Kurs.mdb", courseTables()));
+}
+
 } // namespace
 
 TEST(PlayerExercises, ALearnerAnswersAndTheRulesScore)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath("Kurs");
-    const ToolRun build = Kivtool({"build", QStringLiteral(KIV_TEST_DATA) + "/exercises", out});
-    ASSERT_EQ(build.exitCode, 0) << build.err.toStdString();
-    ASSERT_TRUE(SaveJet4(out + "/Kurs.mdb", courseTables()));
+    ASSERT_NO_FATAL_FAILURE(buildCourse(out));
     ASSERT_TRUE(kivtest::writeAll(
         out + "/Batch.ini",
         "StartFunc=AUTOPLAY\r\n[AutoPlay]\r\n"
@@ -155,4 +163,39 @@ TEST(PlayerExercises, ALearnerAnswersAndTheRulesScore)
 
     const ToolRun check = Kivtool({"check", out + "/Kurs.tpj"});
     EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
+}
+
+// The results of an exercise page are on the disk as soon as the page is left: a player killed
+// on the next page loses none of them.
+TEST(PlayerExercises, ResultsAreSavedWhenThePageIsLeft)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("Kurs");
+    ASSERT_NO_FATAL_FAILURE(buildCourse(out));
+    // Without FAST the last WAIT keeps the player on the next page until it is killed.
+    ASSERT_TRUE(kivtest::writeAll(out + "/Batch.ini",
+                                  "StartFunc=AUTOPLAY\r\n[AutoPlay]\r\n"
+                                  "TIMEOUT 120\r\n"
+                                  "LOGIN anna geheim NEW\r\n"
+                                  "PAGE Aufgaben\r\n"
+                                  "CLICK 100 62\r\nTYPE Paris\r\nCLICK 270 60\r\nCLICK 390 62\r\nCLICK 80 144\r\n"
+                                  "WAIT 600\r\n"
+                                  "PAGE Ende\r\n"
+                                  "DUMP ende.txt\r\n"
+                                  "WAIT 90000\r\n"));
+    QProcess player;
+    kivtest::startProgram(player, QStringLiteral(KIVPLAYER_EXE), {out + "/Kurs.tpj", "/preview:0", "Batch.ini"}, out);
+    ASSERT_TRUE(player.waitForStarted());
+    // Waits for the player to reach the next page (the process's own pace, not a fixed time).
+    while (!QFile::exists(out + "/ende.txt") && player.state() == QProcess::Running)
+        player.waitForFinished(50);
+    ASSERT_EQ(player.state(), QProcess::Running) << qPrintable(QString::fromUtf8(player.readAllStandardError()));
+    player.kill();
+    player.waitForFinished();
+
+    const QString data = out + "/Documents/KivMaker3/";
+    const QString interactions = QStringDecoder("windows-1252").decode(kivtest::readAll(data + "Kurs.int"));
+    EXPECT_TRUE(interactions.contains("\"Frankreich\",\"Auswahlaufgabe\",1,10,10,\"Paris;Bern;1\""))
+        << qPrintable(interactions);
+    EXPECT_TRUE(QDir(data).entryList({"*.new", "*.journal"}, QDir::Files).isEmpty());
 }

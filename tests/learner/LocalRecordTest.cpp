@@ -151,6 +151,75 @@ TEST(LocalRecord, KilledWhileSavingLeavesAWholeFile)
     }
 }
 
+// The record, its answers and the learner store belong to one save, wherever a kill hits.
+TEST(LocalRecord, KilledWhileSavingLeavesFilesOfOneSave)
+{
+    QTemporaryDir folder;
+    {
+        LocalRecord first(folder.path());
+        ASSERT_TRUE(first.Login());
+        first.Finish();
+    }
+    for (int round = 0; round < 12; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            LocalRecord record(folder.path());
+            record.Login();
+            for (int i = 1;; ++i) {
+                // One number in all three files: the minutes, the answer and a stored value.
+                record.FindItem(2)->Time = i;
+                record.FindItem(2)->Interactions = QStringList{QString::number(i)};
+                record.WriteStoreValue("Werte", "Zahl", QString::number(i));
+                record.SaveProgress();
+            }
+        }
+        // Killed at some point of its saves: wait until saves are under way, then a while more.
+        const QString journal = folder.filePath("Kurs.journal");
+        for (int spin = 0; spin < 50000000 && !QFile::exists(journal); ++spin) {
+        }
+        // Each round a little later, so that the kills fall on different steps of a save.
+        for (int spin = 0; spin < round * 20; ++spin)
+            (void)QFile::exists(journal);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+
+        LocalRecord after(folder.path());
+        ASSERT_TRUE(after.Login());
+        const TKivUserDataItem *item = after.FindItem(2);
+        SCOPED_TRACE(round);
+        ASSERT_EQ(item->Interactions.size(), 1);
+        EXPECT_EQ(item->Time, item->Interactions.first().toInt());
+        EXPECT_EQ(after.ReadStoreValue("Werte", "Zahl"), item->Interactions.first());
+        // Nothing of the interrupted save stays behind.
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{"Kurs.dat", "Kurs.int", "Kurs.sta"}));
+    }
+}
+
+TEST(LocalRecord, AFailedSaveIsReportedOnceAndTriedAgain)
+{
+    QTemporaryDir folder;
+    LocalRecord record(folder.path());
+    QStringList notices;
+    record.Prompts.ShowNotice = [&](const QString &message) { notices << message; };
+    ASSERT_TRUE(record.Login());
+    record.FindItem(1)->RaiseState(usDone);
+    // Something in the way of the new file (as a full disk or a read-only folder would be).
+    const QString blocker = folder.filePath("Kurs.sta.new");
+    ASSERT_TRUE(QDir().mkpath(blocker + "/x"));
+    record.SaveProgress();
+    record.SaveProgress();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.first().startsWith("Ihr Lernstand konnte nicht gespeichert werden ("));
+    EXPECT_FALSE(QFile::exists(folder.filePath("Kurs.sta")));
+
+    ASSERT_TRUE(QDir(blocker).removeRecursively());
+    record.SaveProgress(); // the next page left
+    EXPECT_TRUE(kiv::ReadFileText(folder.filePath("Kurs.sta")).contains("Item1.=3\r\n"));
+    EXPECT_EQ(notices.size(), 1);
+}
+
 // Files as a course or an earlier player left them: fractions of 1 as points, times in hours.
 TEST(LocalRecord, ReadsAStoredRecordWithItsCourseStructure)
 {

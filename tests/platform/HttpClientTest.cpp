@@ -99,6 +99,43 @@ TEST_F(HttpClientTest, PostAcceptsOnlyHttpAndHttps)
     EXPECT_TRUE(answer.isEmpty());
 }
 
+TEST_F(HttpClientTest, PostNeverFollowsARedirect)
+{
+    // The body may hold a password: it must not travel again to wherever the server points,
+    // least of all from https to plain http.
+    TestHttpServer elsewhere([](const HttpRequest &) { return HttpReply::Ok("woanders"); });
+    for (const int code : {301, 302, 303, 307, 308}) {
+        TestHttpServer server([&](const HttpRequest &) { return HttpReply::Redirect(code, elsewhere.Url("/x").toUtf8()); });
+        QByteArray answer;
+        QString failure;
+        EXPECT_FALSE(THttpClient::Post(server.Url(QStringLiteral("/kurs")), "PassWord=geheim", answer, {}, &failure)) << code;
+        EXPECT_TRUE(failure.contains(QString::number(code))) << failure.toStdString();
+        EXPECT_TRUE(failure.contains(elsewhere.Url("/x"))) << failure.toStdString();
+        EXPECT_TRUE(answer.isEmpty());
+    }
+    EXPECT_TRUE(elsewhere.Requests().isEmpty());
+}
+
+TEST_F(HttpClientTest, PostLimitsBoundTheWholeExchange)
+{
+    // Each byte comes well within the stall time, but the whole answer takes far longer.
+    TestHttpServer trickling([](const HttpRequest &) { return HttpReply::Trickle(QByteArray(400, 'x'), 20); });
+    QByteArray answer;
+    QString failure;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(THttpClient::Post(trickling.Url(QStringLiteral("/kurs")), "d", answer, {500, 0}, &failure));
+    EXPECT_LT(timer.elapsed(), 1500);
+    EXPECT_EQ(failure, QStringLiteral("keine Antwort in der vorgegebenen Zeit"));
+
+    TestHttpServer flooding([](const HttpRequest &) { return HttpReply::Ok(Pattern(300 * 1024)); });
+    EXPECT_FALSE(THttpClient::Post(flooding.Url(QStringLiteral("/kurs")), "d", answer, {0, 64 * 1024}, &failure));
+    EXPECT_EQ(failure, QStringLiteral("Antwort zu groß"));
+    EXPECT_TRUE(answer.isEmpty());
+    EXPECT_TRUE(THttpClient::Post(flooding.Url(QStringLiteral("/kurs")), "d", answer, {0, 300 * 1024}, &failure));
+    EXPECT_EQ(answer.size(), 300 * 1024);
+}
+
 TEST_F(HttpClientTest, UsesTheProxyFromTheEnvironment)
 {
     TestHttpServer proxy([](const HttpRequest &) { return HttpReply::Ok("vom Proxy"); });

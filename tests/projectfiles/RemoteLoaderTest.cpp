@@ -126,10 +126,10 @@ TEST_F(HttpLoaderTest, PostUrlReturnsTheAnswerText)
     TKivFileLoader local(Sandbox());
     EXPECT_EQ(local.PostUrl(url, QStringLiteral("x")), QStringLiteral("Antwort für x"));
     const QString ftp = QStringLiteral("ftp://127.0.0.1:%1/lms").arg(server.Port());
-    EXPECT_EQ(ErrorOf([&] { local.PostUrl(ftp, QStringLiteral("x")); }), PostFailed(ftp));
+    EXPECT_TRUE(ErrorOf([&] { local.PostUrl(ftp, QStringLiteral("x")); }).startsWith(PostFailed(ftp)));
     EXPECT_EQ(server.Requests().size(), 2);
     const QString missing = server.Url(QStringLiteral("/kurs/fehlt.php"));
-    EXPECT_EQ(ErrorOf([&] { local.PostUrl(missing, QStringLiteral("x")); }), PostFailed(missing));
+    EXPECT_EQ(ErrorOf([&] { local.PostUrl(missing, QStringLiteral("x")); }), PostFailed(missing) + " (HTTP-Status 404)");
 }
 
 namespace {

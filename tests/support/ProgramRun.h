@@ -44,16 +44,22 @@ inline void keepPlayedProject(const QString &Program, const QStringList &Args, c
         list.write(project.fileName().toUtf8() + '\n');
 }
 
-inline ProgramRun runProgram(const QString &Program, const QStringList &Args, const QString &Folder)
+// Starts the program offscreen with the folder as home and working folder.
+inline void startProgram(QProcess &p, const QString &Program, const QStringList &Args, const QString &Folder)
 {
     keepPlayedProject(Program, Args, Folder);
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("HOME", Folder); // keeps the user-data folder and settings out of the real home
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(Folder);
     p.start(Program, Args);
+}
+
+inline ProgramRun runProgram(const QString &Program, const QStringList &Args, const QString &Folder)
+{
+    QProcess p;
+    startProgram(p, Program, Args, Folder);
     if (!p.waitForFinished(60000)) {
         p.kill();
         p.waitForFinished();

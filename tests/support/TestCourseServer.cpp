@@ -91,8 +91,10 @@ HttpReply TestCourseServer::Command(const QStringList &Lines)
     case Fault::None: break;
     case Fault::Refuse: return Result(9, QStringLiteral("Server nicht bereit"));
     case Fault::Stall: return HttpReply::Never();
+    case Fault::Trickle: return HttpReply::Trickle(QByteArray(4000, ' ') + "[Result]\r\nErrorNo=0\r\n", 5);
     case Fault::Garbage: return HttpReply::Ok("\x01\xff<html>Fehler 500</html>\r\nErrorNo=0\r\n");
     case Fault::Drop: return HttpReply{};
+    case Fault::Redirect: return HttpReply::Redirect(307, FServer->Url(QStringLiteral("/anderswo")).toUtf8());
     }
 
     const QString userName = request.ReadString(QStringLiteral("Command"), QStringLiteral("User"), QString());
@@ -119,8 +121,9 @@ HttpReply TestCourseServer::Command(const QStringList &Lines)
             user->Password = request.ReadString(QStringLiteral("Command"), QStringLiteral("NewPassWord"), QString());
             user->MustChangePassword = false;
         }
-        QStringList more{QStringLiteral("SessionID=") + newSession(userName),
-                         QStringLiteral("LoginChangePW=%1").arg(user->MustChangePassword ? 1 : 0)};
+        QStringList more{QStringLiteral("LoginChangePW=%1").arg(user->MustChangePassword ? 1 : 0)};
+        if (FOpensSessions)
+            more.prepend(QStringLiteral("SessionID=") + newSession(userName));
         if (!FDefaults.isEmpty())
             more << QString() << QStringLiteral("[Defaults]") << FDefaults;
         if (!FStructure.isEmpty()) {

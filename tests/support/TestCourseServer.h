@@ -2,7 +2,8 @@
 // A course server for the tests: answers the learner record's commands over HTTP on
 // 127.0.0.1 from a small user table kept in memory, and serves the files of a folder to GET
 // requests (so a project can be played from it in web mode). Faults are switched on per
-// command: refuse, stall (no answer at all), answer garbage, or drop the connection.
+// command: refuse, stall (no answer at all), trickle a proper answer byte by byte, answer
+// garbage, drop the connection, or redirect elsewhere.
 #include "TestHttpServer.h"
 
 #include <QHash>
@@ -16,7 +17,7 @@ namespace kivtest {
 class TestCourseServer
 {
 public:
-    enum class Fault { None, Refuse, Stall, Garbage, Drop };
+    enum class Fault { None, Refuse, Stall, Trickle, Garbage, Drop, Redirect };
 
     struct User {
         QString Password;
@@ -37,6 +38,8 @@ public:
     // Structure and defaults a login answers with.
     void SetStructure(const QStringList &IndexAndIdLines) { QMutexLocker lock(&FMutex); FStructure = IndexAndIdLines; }
     void SetDefaults(const QStringList &Lines) { QMutexLocker lock(&FMutex); FDefaults = Lines; }
+    // Logins are accepted without a session id (a server that keeps no sessions).
+    void SetOpensSessions(bool Value) { QMutexLocker lock(&FMutex); FOpensSessions = Value; }
     // The commands received, in order.
     QStringList Commands() const;
     QList<HttpRequest> Requests() const { return FServer->Requests(); }
@@ -56,6 +59,7 @@ private:
     QStringList FDefaults;
     QStringList FCommands;
     int FNextSession = 4711;
+    bool FOpensSessions = true;
     std::unique_ptr<TestHttpServer> FServer;
 };
 

@@ -4,6 +4,7 @@
 #include <QMutexLocker>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace kivtest {
 
@@ -75,6 +76,21 @@ HttpReply HttpReply::Never()
     return reply;
 }
 
+HttpReply HttpReply::Trickle(const QByteArray &body, int intervalMs)
+{
+    HttpReply reply = Ok(body);
+    reply.TrickleMs = intervalMs;
+    return reply;
+}
+
+HttpReply HttpReply::Redirect(int code, const QByteArray &location)
+{
+    HttpReply reply;
+    reply.Raw = "HTTP/1.1 " + QByteArray::number(code) + " Redirect\r\nLocation: " + location +
+                "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    return reply;
+}
+
 // One accepted connection: collects a request, answers it once.
 class HttpConnection : public QObject
 {
@@ -114,6 +130,21 @@ private:
         const HttpReply reply = FServer->FHandler(request);
         if (reply.Silent)
             return;
+        if (reply.TrickleMs > 0) {
+            FTrickle = reply.Raw;
+            auto *timer = new QTimer(this);
+            connect(timer, &QTimer::timeout, this, [this, timer] {
+                if (FTrickle.isEmpty() || FSocket->state() != QAbstractSocket::ConnectedState) {
+                    timer->stop();
+                    FSocket->disconnectFromHost();
+                    return;
+                }
+                FSocket->write(FTrickle.left(1));
+                FTrickle.remove(0, 1);
+            });
+            timer->start(reply.TrickleMs);
+            return;
+        }
         FSocket->write(reply.Raw);
         FSocket->disconnectFromHost(); // after the bytes are written
     }
@@ -121,6 +152,7 @@ private:
     TestHttpServer *FServer;
     QTcpSocket *FSocket;
     QByteArray FBuffer;
+    QByteArray FTrickle;
     bool FAnswered = false;
 };
 

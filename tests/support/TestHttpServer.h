@@ -25,12 +25,18 @@ struct HttpRequest {
 struct HttpReply {
     QByteArray Raw;      // bytes sent as they are (status line, headers, body)
     bool Silent = false; // send nothing and keep the connection open
+    int TrickleMs = 0;   // > 0: send one byte of Raw at a time, this far apart
+
 
     static HttpReply Ok(const QByteArray &body);
     static HttpReply Status(int code, const QByteArray &reason, const QByteArray &body);
     // Announces `announced` bytes, sends `body` (fewer) and closes the connection.
     static HttpReply CutShort(qint64 announced, const QByteArray &body);
     static HttpReply Never();
+    // A whole answer whose bytes come one by one, each `intervalMs` after the last.
+    static HttpReply Trickle(const QByteArray &body, int intervalMs);
+    // A redirect to `location` with the given status (301, 302, 303, 307, 308).
+    static HttpReply Redirect(int code, const QByteArray &location);
 };
 
 // Keeps the machine's proxy variables from rerouting requests to 127.0.0.1 while it lives.
