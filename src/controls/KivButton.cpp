@@ -499,7 +499,8 @@ void TKivButton::DrawWindowsLook(DrawState State)
             option.rect = box;
             option.palette = style->standardPalette();
             option.state = enabled ? QStyle::State_Enabled : QStyle::State_None;
-            option.state |= enabled && State == DrawState::Pressed ? QStyle::State_On : QStyle::State_Off;
+            // A disabled box keeps its tick: a finished exercise still shows what was chosen.
+            option.state |= State == DrawState::Pressed ? QStyle::State_On : QStyle::State_Off;
             if (enabled && State == DrawState::Hot)
                 option.state |= QStyle::State_MouseOver;
             style->drawPrimitive(FButtonStyle == bdsWindowsCheckBox ? QStyle::PE_IndicatorCheckBox

@@ -21,6 +21,14 @@ TKivExpertObjState *TKivExpertPageInfo::ResponseStateOf(const QObject *Control) 
     return nullptr;
 }
 
+TKivExpertObjState *TKivExpertPageInfo::ResponseStateOf(const QObject *Control, TKivExpertItemType ItemType) const
+{
+    for (const auto &state : States)
+        if (state && Control && state->Control() == Control && state->ItemType() == ItemType)
+            return state.get();
+    return nullptr;
+}
+
 namespace {
 
 // Integer value of a text as the connection's filters read it; `ok` false for anything else.

@@ -51,6 +51,9 @@ public:
     std::vector<std::unique_ptr<TKivExpertObjState>> States;
     // The snapshot of that control in States, or null.
     TKivExpertObjState *ResponseStateOf(const QObject *Control) const;
+    // The snapshot of that control taken for the binding of that item type, or null: a control
+    // bound twice (a check box's tick and its caption) has one snapshot per binding.
+    TKivExpertObjState *ResponseStateOf(const QObject *Control, TKivExpertItemType ItemType) const;
     Q_INVOKABLE TKivExpertObjState *ResponseStateOf(QObject *Control) const
     {
         return ResponseStateOf(static_cast<const QObject *>(Control));

@@ -4,21 +4,12 @@
 #include <mdbtools.h>
 
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QStringDecoder>
 
-#include <cerrno>
-#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -88,9 +79,10 @@ QVariant decodeDate(const unsigned char *data)
 class TableCopier
 {
 public:
-    TableCopier(MdbHandle *mdb, qsizetype fileSize)
-        : FMdb(mdb), FPageSize(int(mdb->fmt->pg_size)), FMaxChainRows(fileSize / FPageSize + 1),
-          FSingleByteText(FPageSize == 2048)
+    TableCopier(MdbHandle *mdb, qsizetype fileSize, const std::atomic<bool> *cancelled)
+        : FMdb(mdb), FPageSize(int(mdb->fmt->pg_size)), FPageCount(fileSize / FPageSize),
+          FMaxChainRows(FPageCount + 1),
+          FSingleByteText(FPageSize == 2048), FCancelled(cancelled)
     {
     }
 
@@ -99,6 +91,8 @@ public:
         const QString tableName = QString::fromUtf8(entry->object_name);
         std::unique_ptr<MdbTableDef, TableFreer> table(mdb_read_table(entry));
         if (!table || !mdb_read_columns(table.get()) || !table->columns)
+            throw EJetImportError(damaged(QStringLiteral("Tabelle \"%1\"").arg(tableName)));
+        if (!UsageMapUsable(*table))
             throw EJetImportError(damaged(QStringLiteral("Tabelle \"%1\"").arg(tableName)));
         const int count = int(table->columns->len);
         if (count == 0)
@@ -127,6 +121,8 @@ public:
         mdb_rewind_table(table.get());
         unsigned rows = 0;
         while (mdb_fetch_row(table.get())) {
+            if (FCancelled && FCancelled->load(std::memory_order_relaxed))
+                throw EJetImportCancelled();
             for (int i = 0; i < count; ++i)
                 insert.Bind(i + 1, Value(columns[size_t(i)], buffers[size_t(i)].data(), lengths[size_t(i)]));
             insert.Run();
@@ -139,6 +135,25 @@ public:
     }
 
 private:
+    // The reader walks a table's pages by its usage map and trusts it: a map shorter than its
+    // header is read past its end, and a map page outside the file ends the whole process.
+    // Either kind of map is checked before the first record is fetched.
+    bool UsageMapUsable(const MdbTableDef &table) const
+    {
+        const unsigned char *map = table.usage_map;
+        const size_t size = table.map_sz;
+        if (!map || size < 5)
+            return false;
+        if (map[0] == 0)
+            return true; // a bitmap of pages; pages past the end are refused when read
+        if (map[0] != 1)
+            return false;
+        for (size_t at = 1; at + 4 <= size; at += 4)
+            if (get32(map + at) >= quint64(FPageCount))
+                return false;
+        return true;
+    }
+
     static QString SqlType(int type)
     {
         switch (type) {
@@ -263,8 +278,10 @@ private:
 
     MdbHandle *FMdb;
     int FPageSize;
+    qsizetype FPageCount;
     qsizetype FMaxChainRows;
     bool FSingleByteText;
+    const std::atomic<bool> *FCancelled;
 };
 
 } // namespace
@@ -275,7 +292,7 @@ bool LooksLikeJetDatabase(const QByteArray &fileBytes)
                                                                 || fileBytes.mid(4, 15) == "Standard ACE DB");
 }
 
-void ImportJetDatabase(const QByteArray &fileBytes, TSqlDatabase &db)
+void ImportJetDatabase(const QByteArray &fileBytes, TSqlDatabase &db, const std::atomic<bool> *cancelled)
 {
     if (!LooksLikeJetDatabase(fileBytes) || fileBytes.size() < 2048)
         throw EJetImportError(damaged(QStringLiteral("kein Jet-Datenbankkopf")));
@@ -289,7 +306,7 @@ void ImportJetDatabase(const QByteArray &fileBytes, TSqlDatabase &db)
         throw EJetImportError(damaged(QStringLiteral("Kopfseite")));
     if (!mdb_read_catalog(mdb.get(), MDB_TABLE))
         throw EJetImportError(damaged(QStringLiteral("Katalog")));
-    TableCopier copier(mdb.get(), copy.size());
+    TableCopier copier(mdb.get(), copy.size(), cancelled);
     db.Exec(QStringLiteral("BEGIN"));
     for (guint i = 0; i < mdb->num_catalog; ++i) {
         auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
@@ -299,97 +316,10 @@ void ImportJetDatabase(const QByteArray &fileBytes, TSqlDatabase &db)
     db.Exec(QStringLiteral("COMMIT"));
 }
 
-namespace {
-
-// Writes everything or gives up; the child has nobody to tell.
-void writeAll(int fd, const QByteArray &bytes)
+QByteArray ConvertJetDatabase(const QByteArray &fileBytes, const std::atomic<bool> *cancelled)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += n;
-    }
-}
-
-[[noreturn]] void runChild(const QByteArray &fileBytes, int fd)
-{
-    // A fault of the reader ends only this process, quietly: crash handlers that the program
-    // installed (a crash log, a test tool's reports) belong to the parent, which reports the
-    // file as damaged when no answer comes.
-    for (const int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
-        ::signal(sig, SIG_DFL);
-    QByteArray answer;
-    try {
-        TSqlDatabase db;
-        db.OpenMemory();
-        ImportJetDatabase(fileBytes, db);
-        answer = QByteArray("K") + db.Serialize();
-    } catch (const Exception &e) {
-        answer = QByteArray("E") + e.Message().toUtf8();
-    } catch (...) {
-        answer = QByteArray("E") + damaged(QStringLiteral("unbekannter Fehler")).toUtf8();
-    }
-    writeAll(fd, answer);
-    ::close(fd);
-    ::_exit(0);
-}
-
-} // namespace
-
-QByteArray ConvertJetDatabaseIsolated(const QByteArray &fileBytes, int timeoutMs)
-{
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        throw EJetImportError(QStringLiteral("Die Datenbank kann nicht gelesen werden (keine Pipe)."));
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        throw EJetImportError(QStringLiteral("Die Datenbank kann nicht gelesen werden (kein Prozess)."));
-    }
-    if (child == 0) {
-        ::close(fds[0]);
-        runChild(fileBytes, fds[1]);
-    }
-    ::close(fds[1]);
-    QByteArray answer;
-    bool timedOut = false;
-    QDeadlineTimer deadline(timeoutMs);
-    char buffer[65536];
-    for (;;) {
-        pollfd wait{fds[0], POLLIN, 0};
-        const int ready = ::poll(&wait, 1, int(std::min<qint64>(deadline.remainingTime(), 1000)));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0) {
-            if (deadline.hasExpired()) {
-                timedOut = true;
-                break;
-            }
-            continue;
-        }
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        answer.append(buffer, n);
-    }
-    ::close(fds[0]);
-    if (timedOut)
-        ::kill(child, SIGKILL);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (timedOut || !exited || answer.isEmpty())
-        throw EJetImportError(damaged(timedOut ? QStringLiteral("Lesen dauert zu lange")
-                                               : QStringLiteral("Leser abgebrochen")));
-    if (answer.at(0) == 'E')
-        throw EJetImportError(QString::fromUtf8(answer.mid(1)));
-    return answer.mid(1);
+    TSqlDatabase db;
+    db.OpenMemory();
+    ImportJetDatabase(fileBytes, db, cancelled);
+    return db.Serialize();
 }

@@ -5,6 +5,15 @@
 
 #include <QByteArray>
 
+#include <atomic>
+
+// A reading that was called off before it ended (the window closed meanwhile).
+class EJetImportCancelled : public Exception
+{
+public:
+    EJetImportCancelled() : Exception(QStringLiteral("Das Lesen der Datenbank wurde abgebrochen.")) {}
+};
+
 // A file whose content cannot be read as a Jet database; the message says what is wrong.
 class EJetImportError : public Exception
 {
@@ -20,9 +29,9 @@ bool LooksLikeJetDatabase(const QByteArray &fileBytes);
 // engine compares them), memo as TEXT, long binary as BLOB, floating point and currency as
 // REAL, date-time as text "yyyy-MM-dd hh:mm:ss". Raises EJetImportError for damaged files and
 // ESqlError when the tables cannot be made (two of the same name, say).
-void ImportJetDatabase(const QByteArray &fileBytes, TSqlDatabase &db);
+// The copy stops with EJetImportCancelled, between two records, once `cancelled` turns true.
+void ImportJetDatabase(const QByteArray &fileBytes, TSqlDatabase &db, const std::atomic<bool> *cancelled = nullptr);
 
-// The same copy made in a child process and handed back as the bytes of an SQLite database
-// file: the Jet reader is not hardened against damaged files, and a crash or a hang (after
-// `timeoutMs`) of the child is then an error here (EJetImportError), not the end of the program.
-QByteArray ConvertJetDatabaseIsolated(const QByteArray &fileBytes, int timeoutMs = 30000);
+// The tables of the file as the bytes of an SQLite database file (ImportJetDatabase into a
+// database in memory). Raises EJetImportCancelled as soon as `cancelled` turns true.
+QByteArray ConvertJetDatabase(const QByteArray &fileBytes, const std::atomic<bool> *cancelled = nullptr);

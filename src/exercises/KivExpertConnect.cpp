@@ -329,6 +329,13 @@ void TKivExpertFrameConnect::ShowActivePage(TKivExpertPage *Page)
     FExpertFrame->SetActivePage(Page);
 }
 
+bool TKivExpertFrameConnect::LocateItemRecord(const TKivExpertDefItem *Item)
+{
+    TExpertDataModule *data = DataModule();
+    return data->LocateRecord(data->ModuleItems(), QStringLiteral("DefName;Module"), {Item->Name(), FPageID},
+                              loCaseInsensitive);
+}
+
 void TKivExpertFrameConnect::FillItem(TKivExpertDefItem *Item, TKivExpertPageInfo &Info, bool LastResponse)
 {
     TKivExpertObj *binding = BindingOf(Item);
@@ -338,16 +345,23 @@ void TKivExpertFrameConnect::FillItem(TKivExpertDefItem *Item, TKivExpertPageInf
     const TKivExpertItemOpts opts = Item->Opts();
     bool restored = false;
     if (LastResponse && hasAny(opts, AnswerStateOptions))
-        if (TKivExpertObjState *state = Info.ResponseStateOf(control)) {
+        if (TKivExpertObjState *state = Info.ResponseStateOf(control, binding->Typ())) {
             state->Restore();
             restored = true;
         }
     if (!opts.testFlag(teoDB)) {
         ApplyAutoShow(Item, false);
-    } else if (!restored) {
+    } else if (restored) {
+        // The learner's last answer stays as restored; only the solution, which is no part of
+        // what the learner saw, is this exercise's own again.
+        if (opts.testFlag(teoSolutionText)) {
+            FSolutionText = LocateItemRecord(Item) ? DataModule()->ModuleItems().Value(QStringLiteral("Value")).toString()
+                                                   : QString();
+            ApplyAutoShow(Item, false);
+        }
+    } else {
         TExpertDataModule *data = DataModule();
-        const bool found = data->LocateRecord(data->ModuleItems(), QStringLiteral("DefName;Module"),
-                                              {Item->Name(), FPageID}, loCaseInsensitive);
+        const bool found = LocateItemRecord(Item);
         TExpertTableView &record = data->ModuleItems();
         const QString content = found ? record.Value(QStringLiteral("Value")).toString() : QString();
         if (opts.testFlag(teoSolutionText)) {
@@ -402,6 +416,8 @@ void TKivExpertFrameConnect::ShowExercisePage()
     HideFeedback();
 
     const bool lastResponse = FOptions.testFlag(txfoLastResponse) && !FWithoutLastResponse;
+    // An exercise without a solution text of its own must not show the one shown before it.
+    FSolutionText.clear();
     if (!FCurrentPage) {
         ShowComponentError(this, QStringLiteral("Expertenseite zu \"%1\" nicht gefunden.").arg(title), mtError);
     } else if (CurrentModule()->ItemCount() == 0) {

@@ -288,6 +288,8 @@ private:
     void SetButtonsEnabled(bool Enabled);
     QString SaveAnswerStates(TKivExpertPageInfo &Info);
     void FinishExercise();
+    // Makes the database record of the item in the current exercise current; false without one.
+    bool LocateItemRecord(const TKivExpertDefItem *Item);
     void FillItem(TKivExpertDefItem *Item, TKivExpertPageInfo &Info, bool LastResponse);
     void PlaceRightMark(TControl *Control);
     void CountdownTick();

@@ -1,6 +1,7 @@
 #include "KivExpertDBase.h"
 
 #include "JetImport.h"
+#include "JetReadingThread.h"
 
 #include "common/StartState.h"
 #include "projectfiles/KivLoader.h"
@@ -61,6 +62,19 @@ bool sameValue(const QVariant &field, const QVariant &key)
     return field.toString() == key.toString();
 }
 
+// How the engine's own locate (asked for two or more key fields) compares: a partial key is
+// the beginning of the field's text, in the case the options ask for.
+bool engineKeyMatches(const QVariant &field, const QVariant &key, TLocateOptions options)
+{
+    if (sameValue(field, key))
+        return true;
+    const Qt::CaseSensitivity cs = options.testFlag(loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (options.testFlag(loPartialKey) && !key.isNull() && field.toString().startsWith(key.toString(), cs))
+        return true;
+    return options.testFlag(loCaseInsensitive) && field.toString().compare(key.toString(), Qt::CaseInsensitive) == 0;
+}
+
+// How the walk over the records compares: a partial key anywhere in the field's text.
 bool keyMatches(const QVariant &field, const QVariant &key, TLocateOptions options)
 {
     if (sameValue(field, key))
@@ -332,13 +346,15 @@ QString TExpertDataModule::LocalDatabaseFile(const QString &fileName)
     return fetch(sqliteName + QStringLiteral("sqlite"));
 }
 
-void TExpertDataModule::LoadDatabase(const QString &displayName, const QByteArray &bytes, TSqlDatabase &db)
+void TExpertDataModule::LoadDatabase(const QString &displayName, const QByteArray &bytes, TSqlDatabase &db,
+                                     TJetReadingPlace place)
 {
     try {
         if (bytes.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
             db.OpenCopyOf(bytes);
         } else if (LooksLikeJetDatabase(bytes)) {
-            db.OpenCopyOf(ConvertJetDatabaseIsolated(bytes));
+            db.OpenCopyOf(place == TJetReadingPlace::Worker ? ConvertJetDatabaseInBackground(bytes)
+                                                            : ConvertJetDatabase(bytes));
         } else {
             throw EDatabaseError(notAnExpertDatabase(displayName));
         }
@@ -421,7 +437,7 @@ bool TExpertDataModule::OpenDatabase(const QString &fileName)
         if (local.isEmpty() || !file.open(QIODevice::ReadOnly))
             throw EDatabaseError(QStringLiteral("Datei \"%1\" nicht gefunden!").arg(fileName));
         const QByteArray bytes = file.readAll();
-        LoadDatabase(fileName, bytes, FDb);
+        LoadDatabase(fileName, bytes, FDb, TJetReadingPlace::Worker);
         FFileName = fileName;
         CheckIdentity(fileName);
         // Lookups of details by their link field, which the file's own indexes served.
@@ -442,6 +458,8 @@ bool TExpertDataModule::OpenDatabase(const QString &fileName)
         if (v < CurrentDbVersion && FDBInfo.HasField(QStringLiteral("DBVersion")))
             FDBInfo.SetValue(QStringLiteral("DBVersion"), CurrentDbVersion);
         return true;
+    } catch (const EJetImportCancelled &) {
+        // The window is closing: nobody waits for these exercises any more.
     } catch (const Exception &e) {
         ShowException(e);
     }
@@ -467,15 +485,23 @@ bool TExpertDataModule::LocateRecord(TExpertTableView &view, const QString &keyF
     const QStringList fields = keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (!view.Active() || fields.isEmpty())
         return false;
-    // The engine's locate (used for two or more key fields) and the walk over the records
-    // find the same first match, so one walk serves both.
-    for (int recNo = 1; recNo <= view.RecordCount(); ++recNo) {
-        bool all = true;
-        for (int i = 0; all && i < fields.size(); ++i)
-            all = view.HasField(fields[i]) && keyMatches(view.ValueAt(recNo, fields[i]), keyValues.value(i), options);
-        if (all)
-            return view.SetRecNo(recNo);
-    }
+    auto firstMatch = [&](bool (*matches)(const QVariant &, const QVariant &, TLocateOptions)) {
+        for (int recNo = 1; recNo <= view.RecordCount(); ++recNo) {
+            bool all = true;
+            for (int i = 0; all && i < fields.size(); ++i)
+                all = view.HasField(fields[i]) && matches(view.ValueAt(recNo, fields[i]), keyValues.value(i), options);
+            if (all)
+                return recNo;
+        }
+        return 0;
+    };
+    // Two or more key fields go to the engine first; the walk serves one field and whatever
+    // the engine did not find.
+    int recNo = fields.size() >= 2 ? firstMatch(engineKeyMatches) : 0;
+    if (recNo == 0)
+        recNo = firstMatch(keyMatches);
+    if (recNo != 0)
+        return view.SetRecNo(recNo);
     // Without a match the current record stays as it was.
     return false;
 }

@@ -147,8 +147,13 @@ public:
     // The local file a database name stands for: fetched through the project's loader, or the
     // SQLite file "X.sqlite" beside it when only that exists. Empty when neither is there.
     static QString LocalDatabaseFile(const QString &fileName);
-    // Fills `db` from the file's bytes (a Jet or an SQLite database); raises EDatabaseError.
-    static void LoadDatabase(const QString &displayName, const QByteArray &bytes, TSqlDatabase &db);
+    // Where a Jet file is read: in the calling thread, or in a worker thread while the window
+    // goes on being painted (see ConvertJetDatabaseInBackground).
+    enum class TJetReadingPlace { Caller, Worker };
+    // Fills `db` from the file's bytes (a Jet or an SQLite database); raises EDatabaseError, or
+    // EJetImportCancelled when a reading in a worker was called off.
+    static void LoadDatabase(const QString &displayName, const QByteArray &bytes, TSqlDatabase &db,
+                             TJetReadingPlace place = TJetReadingPlace::Caller);
 
 private:
     void SetViewsActive(bool active, bool update);

@@ -4,6 +4,7 @@
 #include "common/ComponentTools.h"
 #include "objects/KivLibItems.h"
 #include "vcl/Messages.h"
+#include "vcl/ShowControlMessage.h"
 
 KIV_REGISTER_CLASSES(TKivExpertPage, TKivExpertFrame)
 
@@ -161,6 +162,11 @@ void TKivExpertFrame::Notification(TComponent *AComponent, TOperation Operation)
 void TKivExpertFrame::Dispatch(TMessage &Message)
 {
     TKivBasicPanel::Dispatch(Message);
+    if (Message.Msg == CM_SHOWCONTROL) {
+        // A script's Show() of one of the pages (or of a control on one): that page is shown alone.
+        ShowControl(reinterpret_cast<TControl *>(Message.WParam));
+        return;
+    }
     if (Message.Msg != CM_CONTROLCHANGE && Message.Msg != CM_CONTROLLISTCHANGE)
         return;
     auto *page = qobject_cast<TKivExpertPage *>(reinterpret_cast<TControl *>(Message.WParam));

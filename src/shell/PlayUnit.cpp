@@ -3,6 +3,7 @@
 #include "script/ScriptEngine.h"
 
 #include "controls/ControlServices.h"
+#include "exercises/JetReadingThread.h"
 #include "objects/KivLibraries.h"
 #include "objects/KivProjectTree.h"
 #include "pages/KivContainer.h"
@@ -524,6 +525,10 @@ void TKivPlayerForm::ModuleFrameChanged(TKivFrame *Frame)
 
 void TKivPlayerForm::AppIdle()
 {
+    // While a page waits for its exercise database the window only paints: the idle step would
+    // ask the page's buttons what they can do before the exercises are there.
+    if (RunningJetReadings() > 0)
+        return;
     const bool active = FIdleTimer.isActive();
     FIdleTimer.stop();
     if (kiv::Started && FPlayer)
@@ -538,6 +543,8 @@ void TKivPlayerForm::DoClose(TCloseAction &Action)
     if (FClosing)
         return;
     FClosing = true;
+    // A page still waiting for its exercise database gives up, so the window closes now.
+    CancelJetReadings();
     FIdleTimer.stop();
     Application->OnIdle = TIdleEvent::Handler();
     if (FPlugInLink)

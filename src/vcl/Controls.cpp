@@ -3,6 +3,7 @@
 #include "Controls.h"
 
 #include "Dialogs.h"
+#include "ShowControlMessage.h"
 #include "WindowHost.h"
 
 #include <QCoreApplication>
@@ -462,6 +463,11 @@ void TControl::SetVisible(bool value)
 
 void TControl::Show()
 {
+    // Every container on the way up learns which of its children is to be seen (a page frame
+    // then shows that page and hides its others).
+    TControl *child = this;
+    for (TWinControl *ancestor = FParent; ancestor; child = ancestor, ancestor = ancestor->Parent())
+        ancestor->Perform(CM_SHOWCONTROL, WPARAM(child), 0);
     SetVisible(true);
 }
 

@@ -424,6 +424,45 @@ TEST(DemoScreenshots, TheExercisesScoreAndTheTestEndsOnTime)
     EXPECT_TRUE(record.contains(QString::fromUtf8("\"Test: fertig, 0 % der Punkte, 0 Min.\""))) << record.toStdString();
 }
 
+// Going back to an answered exercise shows it as last answered: the printer ticked, the
+// scanner not, each box with its caption from the database.
+TEST(DemoScreenshots, GoingBackToAnExerciseShowsTheLastAnswer)
+{
+    QTemporaryDir dir;
+    const QString error = playProject(
+        QStringLiteral(KIV_DEMO_BUILT), dir,
+        QString::fromUtf8("FAST\r\nPAGE Übungen\r\nCLICK 70 211\r\nCLICK 70 245\r\nCLICK 120 355\r\n"
+                          "CLICK 70 245\r\nCLICK 120 355\r\nCLICK 480 553\r\nCLICK 350 553\r\nDUMP zurueck.txt\r\n"));
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QString back = QString::fromUtf8(kivtest::readAll(dir.filePath(QStringLiteral("zurueck.txt"))));
+    EXPECT_TRUE(back.contains(QStringLiteral("value Rahmen.Auswahl.Wahl1.SelectButton: 1\n"))) << back.toStdString();
+    EXPECT_TRUE(back.contains(QStringLiteral("value Rahmen.Auswahl.Wahl2.SelectButton: 0\n"))) << back.toStdString();
+    EXPECT_TRUE(back.contains(QStringLiteral("\"Drucker\""))) << back.toStdString();
+}
+
+// In exercise play the typing exercise's question window is carried over to the pages after
+// it; none of them shows it: the exercise pages have a question window of their own, the
+// others always play normally.
+TEST(DemoScreenshots, InExercisePlayNoPageShowsAnotherPagesQuestion)
+{
+    const QStringList pages = demoPages();
+    const qsizetype typing = pages.indexOf(QString::fromUtf8("Texteingabe-Lösung"));
+    ASSERT_GE(typing, 0);
+    QTemporaryDir dir;
+    QString batch = QStringLiteral("FAST\r\nMODE exercise\r\n");
+    for (qsizetype i = typing + 1; i < pages.size(); ++i)
+        batch += QStringLiteral("PAGE %1\r\nDUMP %2.txt\r\n").arg(pages[i], pictureName(int(i)));
+    const QString error = playProject(QStringLiteral(KIV_DEMO_BUILT), dir, batch);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    for (qsizetype i = typing + 1; i < pages.size(); ++i) {
+        SCOPED_TRACE(pages[i].toStdString());
+        const QString dump = QString::fromUtf8(kivtest::readAll(dir.filePath(pictureName(int(i)) + QStringLiteral(".txt"))));
+        EXPECT_FALSE(dump.contains(QStringLiteral("Legen Sie die neue Kundin"))) << dump.toStdString();
+    }
+    const QString exercises = QString::fromUtf8(kivtest::readAll(dir.filePath(pictureName(int(pages.indexOf(QString::fromUtf8("Übungen")))) + QStringLiteral(".txt"))));
+    EXPECT_TRUE(exercises.contains(QStringLiteral("control Aufgabenfenster: TKivTextWindow 40,78,720,42"))) << exercises.toStdString();
+}
+
 // The note window over the window page: "Schließen" closes it and leaves the learner on the
 // page, "Weiter" goes on to the next section (the window's page buttons act for the page that
 // opened it).

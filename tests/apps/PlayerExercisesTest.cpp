@@ -165,6 +165,135 @@ TEST(PlayerExercises, ALearnerAnswersAndTheRulesScore)
     EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
 }
 
+namespace {
+
+// The exercise course as sources in `dir`, changed by `edit` (pairs of text and replacement).
+bool CopyCourseSources(const QString &dir, const QList<QPair<QString, QString>> &edits)
+{
+    const QString from = QStringLiteral(KIV_TEST_DATA) + "/exercises";
+    QDir().mkpath(dir + "/Kurs.pages");
+    for (const QString name : {"Kurs.tree", "Kurs.tpj", "Kurs.pages/Projekt.txt", "Kurs.pages/Aufgaben.txt",
+                               "Kurs.pages/Ende.txt"}) {
+        QString content = QString::fromUtf8(kivtest::readAll(from + "/" + name));
+        for (const auto &[text, replacement] : edits) {
+            if (name.endsWith("Aufgaben.txt") && !content.contains(text))
+                return false;
+            content.replace(text, replacement);
+        }
+        if (!kivtest::writeAll(dir + "/" + name, content.toUtf8()))
+            return false;
+    }
+    return true;
+}
+
+// Dark pixels inside a check box drawn at `box` (its 13 x 13 square): the tick.
+int TickPixels(const QImage &shot, QPoint box)
+{
+    int dark = 0;
+    for (int y = box.y() + 2; y < box.y() + 11; ++y)
+        for (int x = box.x() + 2; x < box.x() + 11; ++x)
+            dark += qGray(shot.pixel(x, y)) < 128;
+    return dark;
+}
+
+} // namespace
+
+// A learner goes back to answered exercises with the last answers shown again: a check box
+// bound twice (its caption from the database, its tick the answer) gets both back in either
+// order of its bindings, and "Lösung zeigen" shows the exercise's own solution, not the one of
+// the exercise seen before. A finished exercise keeps its ticks on the screen.
+TEST(PlayerExercises, GoingBackShowsTheLastAnswerAndTheExercisesOwnSolution)
+{
+    const QString tickItem = "            item\n              Name = 'Sicher'\n              Typ = tetSelectButton\n"
+                             "              Opts = [teoAnalyse]\n            end\n";
+    const QString captionItem = "            item\n              Name = 'SicherText'\n              Typ = tetText\n"
+                                "              Opts = [teoDB]\n            end\n";
+    const QString tickBinding = "        item\n          ObjIdName = 'Sicher'\n          Obj = Sicher\n"
+                                "          Typ = tetSelectButton\n        end\n";
+    const QString captionBinding = "        item\n          ObjIdName = 'SicherText'\n          Obj = Sicher\n"
+                                   "          Typ = tetText\n        end\n";
+    const QString solutionItem = "            item\n              Name = 'Loesung'\n              Typ = tetActionButton\n"
+                                 "              Opts = [teoSolution]\n            end\n";
+    const QString solutionBinding = "        item\n          ObjIdName = 'Loesung'\n          Obj = Loesung\n"
+                                    "          Typ = tetActionButton\n        end\n";
+    const QString solutionButton = "      object Loesung: TKivButton\n        Left = 160\n        Top = 130\n        Width = 140\n"
+                                   "        Height = 28\n        Caption = 'Lösung zeigen'\n        Font.Height = -14\n"
+                                   "        Font.Name = 'Arial'\n        ButtonStyle = bdsWindowsButton\n      end\n";
+    const QString backButton = "  object Zurueck: TKivButton\n    Left = 390\n    Top = 340\n    Width = 100\n    Height = 28\n"
+                               "    Caption = 'Zurück'\n    Font.Height = -14\n    Font.Name = 'Arial'\n"
+                               "    ButtonStyle = bdsWindowsButton\n    Action.Component = Rahmen\n"
+                               "    Action.ActionID = 0\n    Action.APClassName = 'TKivExpert_NavPage_Params'\n"
+                               "    Action.ActionParams.NavPage = tnpPrev\n  end\n";
+
+    QList<Table> tables = courseTables();
+    tables[2].Rows.append({5, 1, "SicherText", "Sicher für Frankreich", 0, 0, 0, 0});
+    tables[2].Rows.append({6, 3, "SicherText", "Sicher für Italien", 0, 0, 0, 0});
+
+    for (const bool captionFirst : {true, false}) {
+        SCOPED_TRACE(captionFirst ? "caption bound first" : "tick bound first");
+        QTemporaryDir dir;
+        const QString src = dir.filePath("src"), out = dir.filePath("Kurs");
+        ASSERT_TRUE(CopyCourseSources(
+            src, {{tickItem, (captionFirst ? captionItem + tickItem : tickItem + captionItem) + solutionItem},
+                  {tickBinding, (captionFirst ? captionBinding + tickBinding : tickBinding + captionBinding) + solutionBinding},
+                  {"      object Senden: TKivButton\n", solutionButton + "      object Senden: TKivButton\n"},
+                  {"  object Weiter: TKivButton\n", backButton + "  object Weiter: TKivButton\n"},
+                  {"Options = [txfoShowSolutionButton, txfoShowSendButton, txfoSolutionInput]",
+                   "Options = [txfoShowSolutionButton, txfoShowSendButton, txfoLastResponse, txfoSolutionInput]"}}));
+        const ToolRun build = Kivtool({"build", src, out});
+        ASSERT_EQ(build.exitCode, 0) << build.err.toStdString();
+        ASSERT_TRUE(SaveJet4(out + "/Kurs.mdb", tables));
+        ASSERT_TRUE(kivtest::writeAll(out + "/Batch.ini",
+                                      "StartFunc=AUTOPLAY\r\n[AutoPlay]\r\n"
+                                      "FAST\r\n"
+                                      "LOGIN anna geheim NEW\r\n"
+                                      "PAGE Aufgaben\r\n"
+                                      // Exercise 1: a wrong answer with the box ticked; one trial left.
+                                      "CLICK 100 62\r\n"
+                                      "TYPE Madrid\r\n"
+                                      "CLICK 390 62\r\n"
+                                      "CLICK 80 144\r\n"
+                                      "CLICK 550 354\r\n"
+                                      // Exercise 3 (after 2): two wrong answers end it with its solution.
+                                      "CLICK 550 354\r\n"
+                                      "CLICK 80 144\r\n"
+                                      "CLICK 80 144\r\n"
+                                      "WAIT 600\r\n"
+                                      "DUMP beendet.txt\r\n"
+                                      "SCREENSHOT beendet\r\n"
+                                      // Back to exercise 1.
+                                      "CLICK 440 354\r\n"
+                                      "CLICK 440 354\r\n"
+                                      "DUMP zurueck.txt\r\n"
+                                      "CLICK 230 144\r\n"
+                                      "DUMP loesung.txt\r\n"));
+        const kivtest::ProgramRun play =
+            kivtest::runProgram(QStringLiteral(KIVPLAYER_EXE), {out + "/Kurs.tpj", "/preview:0", "Batch.ini"}, out);
+        ASSERT_EQ(play.ExitCode, 0) << qPrintable(play.Out);
+
+        // The finished exercise: the solution ticked the disabled box, and the screen shows it.
+        const QString finished = text(out + "/beendet.txt");
+        ASSERT_TRUE(finished.contains("\"Rom und Wien, ganz sicher.\"")) << qPrintable(finished);
+        ASSERT_TRUE(finished.contains("value Rahmen.Auswahl.Sicher.SelectButton: 1\n")) << qPrintable(finished);
+        const QImage shot(out + "/beendet.bmp", "BMP");
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_GE(TickPixels(shot, {380, 55}), 5) << "the tick of the disabled box is drawn";
+
+        const QString back = text(out + "/zurueck.txt");
+        EXPECT_TRUE(back.contains("control Rahmen.Auswahl.Frage: TKivText 20,10,600,24 "
+                                  "\"Hauptstadt Frankreichs und Sitz der Schweizer Regierung?\""))
+            << qPrintable(back);
+        EXPECT_TRUE(back.contains("value Rahmen.Auswahl.Antwort.EditText: Madrid\n")) << qPrintable(back);
+        EXPECT_TRUE(back.contains("value Rahmen.Auswahl.Sicher.SelectButton: 1\n")) << qPrintable(back);
+        EXPECT_TRUE(back.contains("\"Sicher für Frankreich\"")) << qPrintable(back);
+
+        // Exercise 1 has no solution text: the solution fills in the right answers and shows no text.
+        const QString solution = text(out + "/loesung.txt");
+        EXPECT_TRUE(solution.contains("value Rahmen.Auswahl.Antwort.EditText: Paris\n")) << qPrintable(solution);
+        EXPECT_FALSE(solution.contains("Rom und Wien")) << qPrintable(solution);
+    }
+}
+
 // The results of an exercise page are on the disk as soon as the page is left: a player killed
 // on the next page loses none of them.
 TEST(PlayerExercises, ResultsAreSavedWhenThePageIsLeft)

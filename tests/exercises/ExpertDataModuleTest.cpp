@@ -204,6 +204,37 @@ TEST_F(ExpertDataModuleTest, LocateRecordOptions)
     }
 }
 
+TEST_F(ExpertDataModuleTest, PartialKeysOverSeveralFieldsMatchByTheirBeginning)
+{
+    // Item 3 holds the key inside its text, item 4 at its beginning.
+    QList<Table> tables = ExerciseTables({});
+    tables[2].Rows[2][3] = QStringLiteral("Die Größe");
+    tables[2].Rows[3][3] = QStringLiteral("Größe zwei");
+    const QString file = FDir.filePath(QStringLiteral("Teil.mdb"));
+    ASSERT_TRUE(SaveJet4(file, tables));
+    TExpertDataModule data;
+    ASSERT_TRUE(data.OpenDatabase(file));
+    ASSERT_TRUE(data.LocateRecord(data.Modules(), QStringLiteral("ID;ID"), {2, 2}, {}));
+    TExpertTableView &items = data.ModuleItems();
+
+    struct Case {
+        QString Fields;
+        QVariantList Values;
+        int FoundId;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("Value;Module"), {QStringLiteral("größe"), 2}, 4}, // the beginning wins
+        {QStringLiteral("Value;Module"), {QStringLiteral("zwei"), 2}, 4},  // else anywhere, as one field
+        {QStringLiteral("Value"), {QStringLiteral("größe")}, 3},           // one field: anywhere
+    };
+    for (const Case &c : cases) {
+        items.SetRecNo(1);
+        EXPECT_TRUE(data.LocateRecord(items, c.Fields, c.Values, loPartialKey | loCaseInsensitive));
+        EXPECT_EQ(items.Value(QStringLiteral("id")).toInt(), c.FoundId) << c.Fields.toStdString() << " "
+                                                                         << c.Values[0].toString().toStdString();
+    }
+}
+
 TEST_F(ExpertDataModuleTest, ItemPictures)
 {
     QList<Table> tables = ExerciseTables({.Modules = 1, .Items = 3});

@@ -61,6 +61,14 @@ TEST(ExpertFrame, ActivePageIsTheLastVisibleChildPage)
     f.frame->ShowControl(field);
     EXPECT_EQ(f.frame->ActivePage(), b);
 
+    // Show() of a page (as a script calls it), or of a control on one, shows that page alone.
+    a->Show();
+    EXPECT_EQ(f.frame->ActivePage(), a);
+    EXPECT_FALSE(b->Visible());
+    field->Show();
+    EXPECT_EQ(f.frame->ActivePage(), b);
+    EXPECT_FALSE(a->Visible());
+
     EXPECT_EQ(f.frame->FindPage(QStringLiteral("AUSWAHL")), c) << "the later of two pages of that type";
     EXPECT_EQ(f.frame->FindPage(QStringLiteral("Zuordnung")), b);
     EXPECT_EQ(f.frame->FindPage(QStringLiteral("Lücke")), nullptr);

@@ -1,9 +1,12 @@
 // The Jet writer of the tests checked against mdbtools' own programs, and the copy of a Jet
 // file into SQLite checked value by value.
 #include "exercises/JetImport.h"
+#include "exercises/JetReadingThread.h"
 #include "jet/ExerciseTables.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -102,4 +105,30 @@ TEST(JetImport, DamagedFilesFailWithAnError)
         db.OpenMemory();
         EXPECT_THROW(ImportJetDatabase(bytes, db), EJetImportError) << bytes.size();
     }
+}
+
+// A reading in the worker gives what the reader gives; the caller meanwhile handles what was
+// posted to it (painting) but no timers (the page's sequence waits), and a cancel ends the wait.
+TEST(JetImport, ReadingInTheBackgroundKeepsTheCallerHandlingEvents)
+{
+    const QByteArray file = WriteJet4({mixedTable()});
+    bool timerRan = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] { timerRan = true; });
+    timer.start(0);
+
+    int runningWhilePosted = -1;
+    QMetaObject::invokeMethod(qApp, [&] { runningWhilePosted = RunningJetReadings(); }, Qt::QueuedConnection);
+    EXPECT_EQ(ConvertJetDatabaseInBackground(file), ConvertJetDatabase(file));
+    EXPECT_EQ(runningWhilePosted, 1) << "the posted call ran during the reading";
+    EXPECT_FALSE(timerRan);
+    EXPECT_EQ(RunningJetReadings(), 0);
+
+    QMetaObject::invokeMethod(qApp, [] { CancelJetReadings(); }, Qt::QueuedConnection);
+    EXPECT_THROW(ConvertJetDatabaseInBackground(file), EJetImportCancelled);
+    EXPECT_EQ(RunningJetReadings(), 0);
+
+    // A damaged file fails in the worker as it fails in the caller.
+    EXPECT_THROW(ConvertJetDatabaseInBackground(file.left(4096)), EJetImportError);
 }
