@@ -284,7 +284,11 @@ void TControlStyleDrawer::SetStateTable(const QStringList &Table)
 bool TControlStyleDrawer::DrawState(TCanvas *Canvas, TRect &Rect, int State)
 {
     if (FDrawing.contains(State)) {
-        MessageDlg(QStringLiteral("Rekursiver Aufruf beim Zeichnen der Darstellung!"), mtError, mbOK);
+        // Once per drawer: the same recursion comes back at every paint.
+        if (!FRecursionReported) {
+            FRecursionReported = true;
+            MessageDlg(QStringLiteral("Rekursiver Aufruf beim Zeichnen der Darstellung!"), mtError, mbOK);
+        }
         return true;
     }
     FDrawing.insert(State);

@@ -256,4 +256,5 @@ private:
     QStringList FStateTable;
     bool FOwnTable = false;
     QSet<int> FDrawing;
+    bool FRecursionReported = false;
 };

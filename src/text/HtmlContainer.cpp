@@ -135,8 +135,18 @@ bool THtmlContainer::MouseDown(int X, int Y)
 
 bool THtmlContainer::MouseUp(int X, int Y)
 {
+    if (!FDocument)
+        return false;
+    FClickedAnchor.reset();
     litehtml::position::vector boxes;
-    return FDocument && FDocument->on_lbutton_up(X, Y, X, Y, boxes);
+    const bool changed = FDocument->on_lbutton_up(X, Y, X, Y, boxes);
+    // The document is done with the click: only now may its link replace or free it.
+    if (const std::optional<QString> href = std::exchange(FClickedAnchor, std::nullopt)) {
+        const auto handler = OnAnchorClick; // the handler may free this container
+        if (handler)
+            handler(*href);
+    }
+    return changed;
 }
 
 void THtmlContainer::MouseLeave()
@@ -475,8 +485,8 @@ void THtmlContainer::set_base_url(const litehtml::tchar_t *base_url)
 
 void THtmlContainer::on_anchor_click(const litehtml::tchar_t *url, const litehtml::element::ptr &)
 {
-    if (OnAnchorClick)
-        OnAnchorClick(QString::fromUtf8(url ? url : ""));
+    // Kept until the document returns from the mouse-up (see MouseUp).
+    FClickedAnchor = QString::fromUtf8(url ? url : "");
 }
 
 void THtmlContainer::set_cursor(const litehtml::tchar_t *) {}

@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <litehtml/litehtml.h>
 
@@ -27,7 +28,9 @@ public:
     // The bytes of a picture or style sheet named in the document (already combined with the
     // document's base); empty when it cannot be had.
     std::function<QByteArray(const QString &Source)> OnResource;
-    // A link was clicked (its href as written).
+    // A link was clicked (its href as written). Called once the document has finished handling
+    // the click, as the last thing MouseUp does: the handler may load another document, open a
+    // box or free the container's owner.
     std::function<void(const QString &Href)> OnAnchorClick;
 
     // Default font (a Windows name, a pixel size) and text colour of the next document.
@@ -104,6 +107,8 @@ private:
 
     std::unique_ptr<litehtml::context> FContext;
     std::shared_ptr<litehtml::document> FDocument;
+    // The link the document reported during the mouse-up it is handling.
+    std::optional<QString> FClickedAnchor;
     QString FFontName = QStringLiteral("Arial");
     QByteArray FFontNameUtf8 = "Arial";
     int FFontSize = 13;

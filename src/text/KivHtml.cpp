@@ -119,6 +119,7 @@ TKivHtmlViewer::TKivHtmlViewer(TComponent *AOwner)
     FViewer->SetParent(this);
     FViewer->SetAlign(alClient);
     FViewer->SetMargins(8, 8);
+    FViewer->SetScrollBar(true);
     FViewer->SetSubstitution(
         [](TComponent *Owner, TTopHtmlViewer *, const QString &Name) { return ResolveValue(Owner, Name); }, this);
     FViewer->OnLoadResource = [this](const QString &Source) {

@@ -2,16 +2,21 @@
 #include "text/Text.h"
 
 #include "common/FileNameHooks.h"
+#include "common/StartState.h"
 #include "common/TTools.h"
 #include "controls/TopKeys.h"
 #include "text/LinkCommands.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCursor>
 #include <QFileInfo>
 #include <QPainter>
+#include <QScopedValueRollback>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 KIV_REGISTER_CLASSES(THtmlStyles)
 
@@ -27,6 +32,14 @@ int PixelSizeOf(const TFont *Font)
         return f.pixelSize();
     return qMax(1, qRound(f.pointSizeF() * 96.0 / 72.0));
 }
+
+int ScrollBarExtent()
+{
+    return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+
+// A line of the wheel and of the bar's arrows.
+constexpr int ScrollLine = 48;
 
 QByteArray PngOf(const QImage &Image)
 {
@@ -49,8 +62,9 @@ TTopHtmlViewer::TTopHtmlViewer(TComponent *AOwner)
     FContainer.OnResource = [this](const QString &Source) { return ResourceAnswer(Source); };
     FContainer.OnAnchorClick = [this](const QString &Href) {
         bool handled = false;
-        if (OnHotSpotClick)
-            OnHotSpotClick(Href, handled);
+        const auto handler = OnHotSpotClick; // the handler may free this viewer
+        if (handler)
+            handler(Href, handled);
     };
 }
 
@@ -177,7 +191,8 @@ QByteArray TTopHtmlViewer::ResourceAnswer(const QString &Source)
     }
     if (OnLoadResource)
         return OnLoadResource(Source);
-    if (Source.isEmpty() || kiv::IsUrl(Source))
+    // Web addresses are project files only when the project itself comes from a web server.
+    if (Source.isEmpty() || (kiv::IsUrl(Source) && !kiv::UrlMode))
         return QByteArray();
     QString local;
     if (kiv::ResolveFileName)
@@ -194,11 +209,16 @@ QByteArray TTopHtmlViewer::ResourceAnswer(const QString &Source)
 
 int TTopHtmlViewer::LayoutWidth() const
 {
-    return qMax(1, Width() - 2 * FMarginX);
+    return qMax(1, Width() - 2 * FMarginX - (ScrollBarShown() ? ScrollBarExtent() : 0));
 }
 
 void TTopHtmlViewer::EnsureDocument()
 {
+    // Pictures and style sheets are asked for while the document is built, and their answers
+    // may ask for the document's base: that is the base declared so far, not a new build.
+    if (FBuildingDocument)
+        return;
+    const QScopedValueRollback<bool> building(FBuildingDocument, true);
     const int width = LayoutWidth();
     if (FDocumentDirty || !FContainer.HasDocument()) {
         FContainer.SetDefaults(FDefaultFont->Name(), PixelSizeOf(FDefaultFont), ColorToQColor(FDefaultFont->Color()));
@@ -215,6 +235,22 @@ void TTopHtmlViewer::EnsureDocument()
         FContainer.Layout(width);
         FDocumentWidth = width;
     }
+    if (!FScrollBar)
+        return;
+    // The bar shows when the document, laid out beside it, is taller than the viewer; without
+    // the bar it gets the whole width again.
+    const bool taller = FContainer.DocumentHeight() + 2 * FMarginY > Height();
+    if (taller != FBarShown) {
+        FBarShown = taller;
+        FContainer.Layout(LayoutWidth());
+        FDocumentWidth = LayoutWidth();
+        FScrollY = qBound(0, FScrollY, ScrollLimit());
+    }
+}
+
+int TTopHtmlViewer::ScrollLimit() const
+{
+    return qMax(0, FContainer.DocumentHeight() + 2 * FMarginY - Height());
 }
 
 int TTopHtmlViewer::DocumentHeight()
@@ -266,8 +302,84 @@ void TTopHtmlViewer::Paint()
     if (!Transparent() && Color() != clNone)
         p->fillRect(client, ColorToQColor(Color()));
     FPaintOrigin = QPoint(FMarginX, FMarginY - FScrollY);
-    FContainer.Draw(p, FPaintOrigin.x(), FPaintOrigin.y(), client);
+    const QRect bar = ScrollBarRect();
+    FContainer.Draw(p, FPaintOrigin.x(), FPaintOrigin.y(), bar.isEmpty() ? client : client.adjusted(0, 0, -bar.width(), 0));
+    PaintScrollBar(p);
     DocumentPainted();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scroll bar
+
+namespace {
+
+QStyleOptionSlider ScrollBarOption(const QRect &Rect, int Position, int Limit, int Page)
+{
+    QStyleOptionSlider option;
+    option.rect = Rect;
+    option.orientation = Qt::Vertical;
+    option.minimum = 0;
+    option.maximum = Limit;
+    option.sliderPosition = option.sliderValue = Position;
+    option.pageStep = qMax(1, Page);
+    option.singleStep = ScrollLine;
+    option.state = QStyle::State_Enabled;
+    option.subControls = QStyle::SC_All;
+    return option;
+}
+
+} // namespace
+
+void TTopHtmlViewer::SetScrollBar(bool Value)
+{
+    if (Value == FScrollBar)
+        return;
+    FScrollBar = Value;
+    FBarShown = false;
+    FDocumentWidth = -1;
+    Invalidate();
+}
+
+QRect TTopHtmlViewer::ScrollBarRect() const
+{
+    if (!ScrollBarShown())
+        return QRect();
+    const int extent = ScrollBarExtent();
+    return QRect(Width() - extent, 0, extent, Height());
+}
+
+void TTopHtmlViewer::PaintScrollBar(QPainter *Painter)
+{
+    const QRect bar = ScrollBarRect();
+    if (bar.isEmpty())
+        return;
+    // Styles lay a scroll bar's parts out from (0, 0) of its option.
+    const QStyleOptionSlider option = ScrollBarOption(QRect(QPoint(0, 0), bar.size()), FScrollY, ScrollLimit(), Height());
+    Painter->save();
+    Painter->translate(bar.topLeft());
+    QApplication::style()->drawComplexControl(QStyle::CC_ScrollBar, &option, Painter, nullptr);
+    Painter->restore();
+}
+
+bool TTopHtmlViewer::ScrollBarMouseDown(int X, int Y)
+{
+    const QRect bar = ScrollBarRect();
+    if (bar.isEmpty() || !bar.contains(X, Y))
+        return false;
+    const QStyleOptionSlider option = ScrollBarOption(QRect(QPoint(0, 0), bar.size()), FScrollY, ScrollLimit(), Height());
+    const QPoint local = QPoint(X, Y) - bar.topLeft();
+    switch (QApplication::style()->hitTestComplexControl(QStyle::CC_ScrollBar, &option, local, nullptr)) {
+    case QStyle::SC_ScrollBarSlider:
+        FThumbGrabY = Y;
+        FThumbGrabScroll = FScrollY;
+        break;
+    case QStyle::SC_ScrollBarAddPage: ScrollTo(FScrollY + Height()); break;
+    case QStyle::SC_ScrollBarSubPage: ScrollTo(FScrollY - Height()); break;
+    case QStyle::SC_ScrollBarAddLine: ScrollTo(FScrollY + ScrollLine); break;
+    case QStyle::SC_ScrollBarSubLine: ScrollTo(FScrollY - ScrollLine); break;
+    default: break;
+    }
+    return true;
 }
 
 void TTopHtmlViewer::PaintTo(TCanvas *Canvas, int Offset)
@@ -300,8 +412,7 @@ void TTopHtmlViewer::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 void TTopHtmlViewer::ScrollTo(int Y)
 {
     EnsureDocument();
-    const int limit = qMax(0, FContainer.DocumentHeight() + 2 * FMarginY - Height());
-    const int y = qBound(0, Y, limit);
+    const int y = qBound(0, Y, ScrollLimit());
     if (y != FScrollY) {
         FScrollY = y;
         Invalidate();
@@ -345,13 +456,24 @@ void TTopHtmlViewer::HtmlMouseUp(int X, int Y)
 void TTopHtmlViewer::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     TTopTransControl::MouseDown(Button, Shift, X, Y);
-    if (Button == mbLeft)
+    if (Button == mbLeft && !ScrollBarMouseDown(X, Y))
         HtmlMouseDown(X, Y);
 }
 
 void TTopHtmlViewer::MouseMove(TShiftState Shift, int X, int Y)
 {
     TTopTransControl::MouseMove(Shift, X, Y);
+    if (FThumbGrabY >= 0) {
+        // The thumb follows the pointer: its track stands for the whole scroll range.
+        const QRect bar = ScrollBarRect();
+        const QStyleOptionSlider option = ScrollBarOption(QRect(QPoint(0, 0), bar.size()), FScrollY, ScrollLimit(), Height());
+        QStyle *style = QApplication::style();
+        const int track = style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, nullptr).height()
+            - style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, nullptr).height();
+        if (track > 0)
+            ScrollTo(FThumbGrabScroll + int(qint64(Y - FThumbGrabY) * ScrollLimit() / track));
+        return;
+    }
     HtmlMouseMove(X, Y);
     SetCursor(FHoveredLink.isEmpty() ? TCursor(crDefault) : TCursor(crHandPoint));
 }
@@ -359,8 +481,13 @@ void TTopHtmlViewer::MouseMove(TShiftState Shift, int X, int Y)
 void TTopHtmlViewer::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     TTopTransControl::MouseUp(Button, Shift, X, Y);
-    if (Button == mbLeft)
-        HtmlMouseUp(X, Y);
+    if (Button != mbLeft)
+        return;
+    if (FThumbGrabY >= 0 || ScrollBarRect().contains(X, Y)) {
+        FThumbGrabY = -1;
+        return;
+    }
+    HtmlMouseUp(X, Y); // last: a link may free this viewer
 }
 
 void TTopHtmlViewer::MouseLeave()
@@ -378,7 +505,7 @@ void TTopHtmlViewer::Dispatch(TMessage &Message)
 {
     if (Message.Msg == WM_MOUSEWHEEL) {
         const int delta = qint16(quint32(Message.WParam) >> 16);
-        ScrollTo(FScrollY - delta / 120 * 3 * 16);
+        ScrollTo(FScrollY - delta / 120 * ScrollLine);
         Message.Result = 1;
         return;
     }

@@ -11,8 +11,11 @@
 #include "vcl/Classes.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QPointer>
 #include <functional>
+
+class QPainter;
 
 class TTopHtmlViewer;
 
@@ -84,6 +87,12 @@ public:
     // Scrolling of the windowed viewer.
     int ScrollY() const { return FScrollY; }
     void ScrollTo(int Y);
+    // A vertical scroll bar along the right edge whenever the document is taller than the
+    // viewer (browsing viewers; labels and texts grow with their document instead).
+    void SetScrollBar(bool Value);
+    bool ScrollBarShown() const { return FScrollBar && FBarShown; }
+    // Where the scroll bar is drawn (empty when it is not shown).
+    QRect ScrollBarRect() const;
     // Scrolls to the element with that id or anchor name; false when there is none.
     bool ScrollToAnchor(const QString &Name);
 
@@ -119,6 +128,10 @@ private:
     void Convert();
     void EnsureDocument();
     int LayoutWidth() const;
+    int ScrollLimit() const;
+    void PaintScrollBar(QPainter *Painter);
+    // True when the press at (X, Y) was taken by the scroll bar.
+    bool ScrollBarMouseDown(int X, int Y);
     void DocumentPainted();
     QString FieldValue(const QString &Name);
 
@@ -129,6 +142,7 @@ private:
     QStringList FFieldNames;
     QStringList FFieldValues; // recorded when the document was built
     bool FDocumentDirty = true;
+    bool FBuildingDocument = false;
     int FDocumentWidth = -1;
     THtmlSubstitution FSubstitution;
     QPointer<TComponent> FSubstitutionOwner;
@@ -139,6 +153,10 @@ private:
     int FMarginX = 0;
     int FMarginY = 0;
     int FScrollY = 0;
+    bool FScrollBar = false;
+    bool FBarShown = false;     // the document, laid out beside the bar, is taller than the viewer
+    int FThumbGrabY = -1;       // where the thumb was pressed (-1: not dragging)
+    int FThumbGrabScroll = 0;   // the scroll position then
     QPoint FPaintOrigin; // where the document's (0, 0) was painted
     QString FHoveredLink;
 };

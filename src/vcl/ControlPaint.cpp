@@ -1,6 +1,7 @@
 // Painting of controls: the paint and erase messages, window-less children, the control
 // canvases, PaintControlTo and RenderControlToBitmap.
 #include "Controls.h"
+#include "Dialogs.h"
 
 #include "WindowHost.h"
 
@@ -162,6 +163,7 @@ void PaintControlTo(TWinControl *Control, HDC DC, int X, int Y, bool PaintCopy, 
 {
     if (!Control || !DC)
         return;
+    const TPaintingScope painting;
     DC->Handle();
     const bool wasCopy = Control->FControlState.testFlag(csPaintCopy);
     if (PaintCopy)
@@ -216,6 +218,7 @@ void PaintControlToDC(TControl *Control, HDC DC, int X, int Y, bool GraphicChild
         return;
     }
     // A window-less control: erase and paint in its own rectangle, in the paint-copy state.
+    const TPaintingScope painting;
     const bool wasCopy = Control->FControlState.testFlag(csPaintCopy);
     Control->FControlState |= csPaintCopy;
     const int saved = DC->SaveState();

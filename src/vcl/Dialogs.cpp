@@ -8,6 +8,9 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -178,6 +181,67 @@ TDialogService *SetDialogService(TDialogService *service)
     return previous;
 }
 
+namespace {
+
+int paintingDepth = 0;
+
+// Boxes asked for while painting, shown when the event loop is back.
+QList<TDialogBox> &postponedBoxes()
+{
+    static QList<TDialogBox> boxes;
+    return boxes;
+}
+
+void showPostponedBoxes()
+{
+    while (!postponedBoxes().isEmpty()) {
+        TDialogBox box = postponedBoxes().takeFirst();
+        DialogService().ShowBox(box);
+    }
+}
+
+void postponeBox(const TDialogBox &box)
+{
+    // The random learner (tools/soak.py) looks for this: a box from a paint is a fault to mend
+    // where it is asked for.
+    static const bool report = qEnvironmentVariableIsSet("KIV_REPORT_PAINT_BOXES");
+    if (report)
+        std::fprintf(stderr, "Box beim Zeichnen: %s\n", qPrintable(box.Text));
+    QList<TDialogBox> &boxes = postponedBoxes();
+    for (const TDialogBox &waiting : boxes)
+        if (waiting.Caption == box.Caption && waiting.Text == box.Text)
+            return;
+    if (boxes.isEmpty() && QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(), showPostponedBoxes);
+    boxes.append(box);
+}
+
+} // namespace
+
+TPaintingScope::TPaintingScope()
+{
+    ++paintingDepth;
+}
+
+TPaintingScope::~TPaintingScope()
+{
+    --paintingDepth;
+}
+
+bool TPaintingScope::Active()
+{
+    return paintingDepth > 0;
+}
+
+int ShowDialogBox(TDialogBox &box)
+{
+    if (TPaintingScope::Active() && QCoreApplication::instance()) {
+        postponeBox(box);
+        return box.Result = DefaultDialogResult(box.Buttons);
+    }
+    return DialogService().ShowBox(box);
+}
+
 int MessageDlgCaption(const QString &Caption, const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons)
 {
     TDialogBox box;
@@ -185,7 +249,7 @@ int MessageDlgCaption(const QString &Caption, const QString &Msg, TMsgDlgType Dl
     box.Caption = Caption;
     box.Text = Msg;
     box.Buttons = Buttons;
-    return DialogService().ShowBox(box);
+    return ShowDialogBox(box);
 }
 
 int MessageDlg(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int)

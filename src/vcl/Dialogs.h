@@ -179,6 +179,24 @@ TDialogService *SetDialogService(TDialogService *service);
 // into PrinterName; Accepted is set.
 void SetPrintAnswer(TPrintRequest &request, const QString &answer);
 
+// Shows a box through the current dialog service and returns the modal result. Every box of
+// the program goes through here. A box asked for while something paints would run a nested
+// event loop inside the paint (and paint again within it): it is shown once the paint is over
+// instead, a text only once however many paints ask for it, and the caller gets the box's
+// default answer at once.
+int ShowDialogBox(TDialogBox &box);
+
+// Marks the time something paints (nested scopes count); see ShowDialogBox.
+class TPaintingScope
+{
+public:
+    TPaintingScope();
+    ~TPaintingScope();
+    TPaintingScope(const TPaintingScope &) = delete;
+    TPaintingScope &operator=(const TPaintingScope &) = delete;
+    static bool Active();
+};
+
 // The default answer of a box with these buttons (OK, else Yes, else the first one).
 int DefaultDialogResult(TMsgDlgButtons buttons);
 // German caption of a box type ("Warnung", "Fehler", "Information", "Bestätigen"; custom: the

@@ -716,7 +716,7 @@ void TApplication::ShowException(const Exception &E)
     box.Caption = FTitle;
     box.Text = msg;
     box.Buttons = mbOK;
-    DialogService().ShowBox(box);
+    ShowDialogBox(box);
 }
 
 int TApplication::MessageBox(const QString &Text, const QString &Caption, unsigned Flags)
@@ -739,7 +739,7 @@ int TApplication::MessageBox(const QString &Text, const QString &Caption, unsign
     case 0x40: box.Type = mtInformation; break;
     default: box.Type = mtCustom; break;
     }
-    return DialogService().ShowBox(box);
+    return ShowDialogBox(box);
 }
 
 // ---------------------------------------------------------------------------------------------

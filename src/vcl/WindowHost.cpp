@@ -1,5 +1,7 @@
 #include "WindowHost.h"
 
+#include "Dialogs.h"
+
 #include "Accessibility.h"
 
 #include <QAbstractScrollArea>
@@ -252,6 +254,8 @@ void TWindowHost::PaintDirty()
 {
     if (FPainting || FDirty.isEmpty())
         return;
+    // A fault reported from here is still inside the paint: its box waits until after it.
+    const TPaintingScope painting;
     FPainting = true;
     const QRegion region = FDirty;
     FDirty = QRegion();

@@ -515,7 +515,7 @@ TEST(DemoScreenshots, TheKeyboardAloneReachesTheEndOfTheDemo)
     QTemporaryDir dir;
     const QString error = playProject(QStringLiteral(KIV_DEMO_BUILT), dir,
                                       QStringLiteral("FAST\r\nPAGE Tasten\r\nDUMP start.txt\r\nKEY Tab\r\nKEY Return\r\nDUMP antwort.txt\r\n"
-                                                     "KEY BildAb\r\nDUMP lernstand.txt\r\nKEY BildAb\r\nKEY Tab\r\nTYPE Anna Muster\r\nKEY Tab\r\nKEY Return\r\nDUMP eingabe.txt\r\n"
+                                                     "KEY BildAb\r\nDUMP html.txt\r\nKEY BildAb\r\nDUMP lernstand.txt\r\nKEY BildAb\r\nKEY Tab\r\nTYPE Anna Muster\r\nKEY Tab\r\nKEY Return\r\nDUMP eingabe.txt\r\n"
                                                      "KEY Tab\r\nKEY Tab\r\nKEY Return\r\nDUMP skripte.txt\r\n"
                                                      "KEY BildAb\r\nDUMP tastatur.txt\r\nKEY Tab\r\nKEY Space\r\nKEY Umsch+Tab\r\n"
                                                      "DUMP gewaehlt.txt\r\nSCREENSHOT gewaehlt.bmp\r\nKEY Right\r\nDUMP inhalt.txt\r\n"
@@ -533,7 +533,9 @@ TEST(DemoScreenshots, TheKeyboardAloneReachesTheEndOfTheDemo)
     EXPECT_TRUE(answered.contains(QStringLiteral("control Richtig:"))) << answered.toStdString();
     EXPECT_TRUE(answered.contains(QRegularExpression(QStringLiteral("control Datei: .*<focus>")))) << answered.toStdString();
 
-    // The record's page waits until the learner has read it.
+    // The HTML page waits while the learner browses its help; the record's page waits until the
+    // learner has read it.
+    EXPECT_TRUE(dump("html.txt").startsWith(QStringLiteral("page: HTML"))) << dump("html.txt").toStdString();
     EXPECT_TRUE(dump("lernstand.txt").startsWith(QStringLiteral("page: Lernstand"))) << dump("lernstand.txt").toStdString();
     const QString typed = dump("eingabe.txt");
     EXPECT_TRUE(typed.startsWith(QStringLiteral("page: Texteingabe"))) << typed.toStdString();

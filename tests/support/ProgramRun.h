@@ -1,6 +1,11 @@
 #pragma once
 // Runs one of the built programs as a user would: offscreen, with the folder as home and
 // working folder, and what it printed.
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -14,9 +19,35 @@ struct ProgramRun
     QString Out;
 };
 
+// With KIV_KEEP_PROJECTS naming a folder, every project a test hands to the player is copied
+// there as it is at that moment (a folder per run, with a line naming the project file), so
+// that the random learner (tools/soak.py) can play the projects the tests write.
+inline void keepPlayedProject(const QString &Program, const QStringList &Args, const QString &Folder)
+{
+    const QString keep = qEnvironmentVariable("KIV_KEEP_PROJECTS");
+    if (keep.isEmpty() || !Program.endsWith(QLatin1String("kivplayer")) || Args.isEmpty())
+        return;
+    const QFileInfo project(QDir(Folder), Args.first());
+    if (!project.isFile() || project.absolutePath() != QDir(Folder).absolutePath())
+        return;
+    static int count = 0;
+    const QString target = QStringLiteral("%1/%2-%3").arg(keep).arg(QCoreApplication::applicationPid()).arg(++count);
+    QDirIterator it(Folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString copy = target + u'/' + QDir(Folder).relativeFilePath(file);
+        QDir().mkpath(QFileInfo(copy).absolutePath());
+        QFile::copy(file, copy);
+    }
+    QFile list(target + QStringLiteral("/soak-project.txt"));
+    if (list.open(QIODevice::WriteOnly))
+        list.write(project.fileName().toUtf8() + '\n');
+}
+
 // Starts the program offscreen with the folder as home and working folder.
 inline void startProgram(QProcess &p, const QString &Program, const QStringList &Args, const QString &Folder)
 {
+    keepPlayedProject(Program, Args, Folder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("HOME", Folder); // keeps the user-data folder and settings out of the real home

@@ -229,3 +229,34 @@ TEST(Dialogs, InputBoxesAndFileDialogsAreAnsweredByTheRecorder)
     EXPECT_EQ(recorder.Boxes().at(0).Caption, QStringLiteral("KivPlayer"));
     EXPECT_EQ(recorder.Boxes().at(0).Text, QStringLiteral("kaputt."));
 }
+
+TEST(Application, BoxesAskedForWhilePaintingWaitUntilThePaintIsOver)
+{
+    TDialogRecorder recorder;
+    std::unique_ptr<TForm> form(makeShownForm(50, 50));
+    auto *box = new TPaintBox(form.get());
+    box->SetParent(form.get());
+    box->SetBounds(0, 0, 20, 20);
+    int answer = -1;
+    box->OnPaint() = [&](TObject *) {
+        answer = MessageDlg(QStringLiteral("Datei fehlt"), mtWarning, mbOK | mbCancel);
+        throw EReadError(QStringLiteral("Bild defekt"));
+    };
+    // Two paints: no box opens inside either, the caller gets the default answer, and each text
+    // comes once when the event loop is back.
+    box->Invalidate();
+    painted(form.get());
+    box->Invalidate();
+    painted(form.get());
+    EXPECT_TRUE(recorder.Boxes().isEmpty());
+    EXPECT_EQ(answer, mrOk);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(recorder.Boxes().size(), 2);
+    EXPECT_EQ(recorder.Boxes().at(0).Text, QStringLiteral("Datei fehlt"));
+    EXPECT_TRUE(recorder.Boxes().at(1).Text.startsWith(QStringLiteral("Bild defekt")));
+
+    // Outside painting a box opens at once.
+    ShowMessage(QStringLiteral("Sofort"));
+    ASSERT_EQ(recorder.Boxes().size(), 3);
+    box->OnPaint() = nullptr;
+}
