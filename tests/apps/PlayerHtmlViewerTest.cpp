@@ -27,12 +27,6 @@ Node viewerProject()
     return root;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 // The documents: links on the first line, a red picture, a blue box from the style sheet, and
 // a magenta end far below.
 bool writeDocuments(const QString &folder)
@@ -40,8 +34,8 @@ bool writeDocuments(const QString &folder)
     QImage red(40, 40, QImage::Format_RGB32);
     red.fill(0xFF0000);
     return red.save(folder + "/rot.png", "PNG")
-        && writeFile(folder + "/hilfe.css", ".blau { background-color: #0000ff; height: 30px; width: 60px; }\n")
-        && writeFile(folder + "/hilfe.htm",
+        && writeAll(folder + "/hilfe.css", ".blau { background-color: #0000ff; height: 30px; width: 60px; }\n")
+        && writeAll(folder + "/hilfe.htm",
                      "<html><head><title>Hilfe</title><link rel=\"stylesheet\" href=\"hilfe.css\"></head><body>"
                      "<p style=\"margin:0\"><a href=\"zwei.htm\">Zwei</a> <a href=\"GOTOPAGE:Ziel\">Seite</a></p>"
                      "<img src=\"rot.png\" width=\"40\" height=\"40\">"
@@ -49,16 +43,7 @@ bool writeDocuments(const QString &folder)
                      "<div style=\"height:1500px\"></div>"
                      "<div style=\"background-color:#ff00ff; height:40px\"></div>"
                      "</body></html>")
-        && writeFile(folder + "/zwei.htm", "<html><head><title>Zweite Seite</title></head><body>Zwei</body></html>");
-}
-
-int countColour(const QImage &image, const QRect &area, QRgb colour)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            count += (image.pixel(x, y) & 0xFFFFFF) == colour;
-    return count;
+        && writeAll(folder + "/zwei.htm", "<html><head><title>Zweite Seite</title></head><body>Zwei</body></html>");
 }
 
 } // namespace
@@ -93,21 +78,21 @@ TEST(PlayerHtmlViewer, PicturesStyleSheetsLinksAndScrollBarWork)
 
     const QImage top(dir.filePath("oben.bmp"), "BMP");
     ASSERT_EQ(top.size(), QSize(400, 300));
-    EXPECT_GT(countColour(top, QRect(10, 30, 100, 60), 0xFF0000), 40 * 40 / 2); // the picture
-    EXPECT_GT(countColour(top, QRect(10, 60, 100, 80), 0x0000FF), 60 * 30 / 2); // the style sheet's box
-    EXPECT_EQ(countColour(top, QRect(10, 10, 360, 260), 0xFF00FF), 0);
+    EXPECT_GT(countPixels(top, QRect(10, 30, 100, 60), 0xFF0000), 40 * 40 / 2); // the picture
+    EXPECT_GT(countPixels(top, QRect(10, 60, 100, 80), 0x0000FF), 60 * 30 / 2); // the style sheet's box
+    EXPECT_EQ(countPixels(top, QRect(10, 10, 360, 260), 0xFF00FF), 0);
 
     const QImage bottom(dir.filePath("unten.bmp"), "BMP");
     ASSERT_EQ(bottom.size(), QSize(400, 300));
-    EXPECT_GT(countColour(bottom, QRect(10, 10, 360, 260), 0xFF00FF), 300 * 30); // the end of the document
-    EXPECT_EQ(countColour(bottom, QRect(10, 10, 360, 260), 0xFF0000), 0);
+    EXPECT_GT(countPixels(bottom, QRect(10, 10, 360, 260), 0xFF00FF), 300 * 30); // the end of the document
+    EXPECT_EQ(countPixels(bottom, QRect(10, 10, 360, 260), 0xFF0000), 0);
 
     // The second document took the first one's place on the same page.
     EXPECT_TRUE(readText(dir.filePath("zwei.txt")).startsWith(QStringLiteral("page: Start")));
     const QImage second(dir.filePath("zwei.bmp"), "BMP");
     ASSERT_EQ(second.size(), QSize(400, 300));
-    EXPECT_EQ(countColour(second, QRect(10, 10, 380, 260), 0xFF0000), 0);
-    EXPECT_EQ(countColour(second, QRect(10, 10, 380, 260), 0x0000FF), 0);
-    EXPECT_GT(countColour(second, QRect(10, 10, 380, 260), 0x000000), 10); // "Zwei"
+    EXPECT_EQ(countPixels(second, QRect(10, 10, 380, 260), 0xFF0000), 0);
+    EXPECT_EQ(countPixels(second, QRect(10, 10, 380, 260), 0x0000FF), 0);
+    EXPECT_GT(countPixels(second, QRect(10, 10, 380, 260), 0x000000), 10); // "Zwei"
     EXPECT_TRUE(readText(dir.filePath("ziel.txt")).startsWith(QStringLiteral("page: Ziel")));
 }

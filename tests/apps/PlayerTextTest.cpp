@@ -40,15 +40,6 @@ Node textProject()
     return root;
 }
 
-int countPixels(const QImage &Image, const QRect &Area, QRgb Colour)
-{
-    int count = 0;
-    for (int y = Area.top(); y <= Area.bottom(); ++y)
-        for (int x = Area.left(); x <= Area.right(); ++x)
-            count += (Image.pixel(x, y) & 0xFFFFFF) == Colour;
-    return count;
-}
-
 } // namespace
 
 TEST(PlayerText, FormattedTextsShowAndTheirLinksGoToPages)

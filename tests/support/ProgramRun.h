@@ -1,9 +1,10 @@
 #pragma once
 // Runs one of the built programs as a user would: offscreen, with the folder as home and
 // working folder, and what it printed.
+#include "TestSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -32,13 +33,7 @@ inline void keepPlayedProject(const QString &Program, const QStringList &Args, c
         return;
     static int count = 0;
     const QString target = QStringLiteral("%1/%2-%3").arg(keep).arg(QCoreApplication::applicationPid()).arg(++count);
-    QDirIterator it(Folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString copy = target + u'/' + QDir(Folder).relativeFilePath(file);
-        QDir().mkpath(QFileInfo(copy).absolutePath());
-        QFile::copy(file, copy);
-    }
+    copyFolder(Folder, target);
     QFile list(target + QStringLiteral("/soak-project.txt"));
     if (list.open(QIODevice::WriteOnly))
         list.write(project.fileName().toUtf8() + '\n');

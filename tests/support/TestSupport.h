@@ -3,7 +3,12 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -28,6 +33,29 @@ inline bool writeAll(const QString &path, const QByteArray &data)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+// Copies every file below From (hidden ones included) to the same place below To.
+inline bool copyFolder(const QString &From, const QString &To)
+{
+    QDirIterator it(From, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString copy = To + u'/' + QDir(From).relativeFilePath(file);
+        if (!QDir().mkpath(QFileInfo(copy).absolutePath()) || !QFile::copy(file, copy))
+            return false;
+    }
+    return true;
+}
+
+// The pixels of Area whose colour (alpha left aside) is Colour.
+inline int countPixels(const QImage &Image, const QRect &Area, QRgb Colour)
+{
+    int count = 0;
+    for (int y = Area.top(); y <= Area.bottom(); ++y)
+        for (int x = Area.left(); x <= Area.right(); ++x)
+            count += (Image.pixel(x, y) & 0xFFFFFF) == Colour;
+    return count;
 }
 
 // Runs the event loop until Pred holds; false when it still does not after TimeoutMs.
