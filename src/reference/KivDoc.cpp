@@ -12,9 +12,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QSet>
-#include <QTimer>
 
-#include <exception>
 
 using namespace kiv;
 
@@ -115,7 +113,7 @@ void TKivDoc::ReportMissingAfterPaint()
     if (reportedMissingDocuments().contains(name))
         return;
     reportedMissingDocuments().insert(name);
-    QTimer::singleShot(0, this, [this, text = MissingText()] { ReportError(this, text); });
+    ReportError(this, MissingText()); // from a paint: the box follows the paint
 }
 
 bool TKivDoc::PrintDocument()
@@ -220,16 +218,10 @@ void TKivDoc::Paint()
         if (result != TLoadResult::Loaded)
             return;
         page = FDocForm->RenderImage();
-    } catch (const Exception &) {
-        // A damaged document is reported after the paint (it is read once), and the preview
-        // stays empty.
-        QTimer::singleShot(0, this, [error = std::current_exception()] {
-            try {
-                std::rethrow_exception(error);
-            } catch (const Exception &e) {
-                ShowException(e);
-            }
-        });
+    } catch (const Exception &e) {
+        // A damaged document is reported (after the paint, as every box asked for from one; it
+        // is read once), and the preview stays empty.
+        ShowException(e);
         return;
     }
     if (page.isNull())
