@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QSet>
 
-
 using namespace kiv;
 
 KIV_REGISTER_CLASSES(TKivDoc)
